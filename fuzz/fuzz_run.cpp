@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/file_slots.h"
+#include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 

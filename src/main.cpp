@@ -1,4 +1,10 @@
 // modalyx: extracts the modal tables of an NE/Nastran SOL SEMODES report into seven text files.
-#include "driver/file_slots.h"
+// Without arguments it holds the dialogue; with arguments it is the command-line form for scripts.
+#include "driver/platform.h"
+#include "driver/run.h"
 
-int main() { return modalyx::run(); }
+int main(int argc, char **argv) {
+  char **args = nullptr;
+  int count = modalyx::program_arguments(argc, argv, &args);
+  return count > 1 ? modalyx::run_command(count, args) : modalyx::run();
+}

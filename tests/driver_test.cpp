@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #ifndef _WIN32
@@ -91,3 +92,58 @@ TEST(Driver, FailedWriteIsNamedAndTheRunFails) {
   }
 }
 #endif
+
+// A report that is one of the output names, or that an output name leads to, is never truncated.
+TEST(Driver, ReportUnderAnOutputNameIsNeverOverwritten) {
+  const std::string report = read_file(source_path("examples/bracket.out"));
+  for (const char *name : OUTPUT_NAMES) {
+    ScratchDir dir;
+    write_file(dir / name, report);
+    RunResult r = run_program(dir.path, std::string(name) + "\n");
+    EXPECT_EQ(1, r.status) << name;
+    EXPECT_EQ(banner() + "\n File: " + name + " opened. \n The report " + name +
+                  " would be overwritten by the output file " + name + ": no file written \n",
+              r.output);
+    EXPECT_EQ(report, read_file(dir / name)) << name;
+    for (const char *other : OUTPUT_NAMES)
+      EXPECT_TRUE(std::string(other) == name || !file_exists(dir / other)) << name << ": " << other;
+  }
+}
+
+#ifndef _WIN32
+TEST(Driver, OutputNameLinkedToTheReportIsRefused) {
+  const std::string report = read_file(source_path("examples/bracket.out"));
+  for (bool symbolic : {true, false}) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "job");
+    write_file(dir / "job/r.out", report);
+    if (symbolic)
+      std::filesystem::create_symlink(dir / "job/r.out", dir / "fn_mem_u.out");
+    else
+      std::filesystem::create_hard_link(dir / "job/r.out", dir / "fn_mem_u.out");
+    RunResult r = run_program(dir.path, "job/r.out\n");
+    EXPECT_EQ(1, r.status) << symbolic;
+    EXPECT_NE(std::string::npos,
+              r.output.find(" The report job/r.out would be overwritten by the output file fn_mem_u.out: no file "
+                            "written \n"))
+        << r.output;
+    EXPECT_EQ(report, read_file(dir / "job/r.out"));
+    for (const char *other : OUTPUT_NAMES)
+      EXPECT_TRUE(std::string(other) == "fn_mem_u.out" || !file_exists(dir / other)) << other;
+  }
+}
+#endif
+
+// Outputs of an earlier run are simply replaced.
+TEST(Driver, SecondRunReplacesTheFirstRunsOutputs) {
+  ScratchDir dir;
+  write_file(dir / "r.out", read_file(source_path("examples/bracket.out")));
+  RunResult first = run_program(dir.path, "r.out\n");
+  std::map<std::string, std::string> files;
+  for (const char *name : OUTPUT_NAMES) files[name] = read_file(dir / name);
+  RunResult second = run_program(dir.path, "r.out\n");
+  EXPECT_EQ(0, second.status);
+  EXPECT_EQ(first.output, second.output);
+  for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
+  EXPECT_NE("", files["fn_mem.out"]);
+}

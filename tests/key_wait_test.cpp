@@ -53,13 +53,19 @@ struct Terminal {
   }
 };
 
+// Every catchable signal whose default action ends the process.
+constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
 // Starts the program with the terminal as its controlling terminal and output to a file, and waits
-// until it has put the terminal into its key-wait mode.
-pid_t start_waiting(const Terminal &terminal, const ScratchDir &dir) {
+// until it has put the terminal into its key-wait mode. The signal `ignored`, when not 0, is ignored
+// by the caller; every other one has its default action.
+pid_t start_waiting(const Terminal &terminal, const ScratchDir &dir, int ignored = 0) {
   write_file(dir / "r.out", "nothing\n");
   write_file(dir / "input", "r.out\n");
   pid_t pid = fork();
   if (pid == 0) {
+    for (int sig : ENDING_SIGNALS) signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
     setsid();
     int tty = open(terminal.slave_name.c_str(), O_RDWR);
     ioctl(tty, TIOCSCTTY, 0);
@@ -95,8 +101,48 @@ TEST(KeyWait, OneKeyWithoutEchoAndTheModeComesBack) {
   EXPECT_NE(std::string::npos, read_file(dir / "console").find("press any key to continue \n"));
 }
 
+namespace {
+
+bool still_running(pid_t pid) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+int exit_status_after_key(const Terminal &terminal, pid_t pid) {
+  if (write(terminal.master, "x", 1) != 1) return -2;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// The name and two presses of Enter typed ahead at the terminal do not end the wait.
+TEST(KeyWait, KeysTypedAheadAreDropped) {
+  Terminal terminal;
+  ScratchDir dir;
+  ASSERT_EQ(9, write(terminal.master, "r.out\n\n\nx", 9));
+  pid_t pid = start_waiting(terminal, dir);
+  EXPECT_TRUE(still_running(pid));
+  EXPECT_EQ(0, exit_status_after_key(terminal, pid));
+}
+
+TEST(KeyWait, SignalIgnoredByTheCallerStaysIgnored) {
+  for (int sig : {SIGINT, SIGHUP}) {
+    Terminal terminal;
+    ScratchDir dir;
+    pid_t pid = start_waiting(terminal, dir, sig);
+    kill(pid, sig);
+    EXPECT_TRUE(still_running(pid)) << sig;
+    EXPECT_EQ(0u, terminal.local_modes() & (ICANON | ECHO)) << sig;
+    EXPECT_EQ(0, exit_status_after_key(terminal, pid)) << sig;
+    EXPECT_EQ(ICANON | ECHO, terminal.local_modes() & (ICANON | ECHO)) << sig;
+  }
+}
+
 TEST(KeyWait, ModeComesBackWhenInterrupted) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : ENDING_SIGNALS) {
     Terminal terminal;
     ScratchDir dir;
     pid_t pid = start_waiting(terminal, dir);

@@ -59,8 +59,31 @@ TEST(Eigenvalues, LabelIsWordOneAndFrequencyWordFour) {
       o.console);
 }
 
+// Page headings start with the carriage-control "1" and may hold "E-"; eigenvector lines start with
+// a mode number too. Neither is a mode: the frequencies of later modes must not shift.
+TEST(Eigenvalues, PageHeadingsAndEigenvectorsAreNoRows) {
+  std::string report =
+      "   M O D A L   E F F E C T I V E   M A S S\n"
+      "  3  1.0E-02 0 0 0 0 0\n  5  5.0E-02 0 0 0 0 0\n  TOTAL 6.0E-02 0 0 0 0 0\n" + TITLE + HEADINGS +
+      "       1      0.0E+00        0.0E+00        0.0E+00\n"
+      "       2      6.1E+03        7.8E+01        1.25E+01\n"
+      "1    STAGE-2 ADAPTER FREE-FREE                 DECEMBER 11, 2026  NE/NASTRAN  PAGE     5\n"
+      "       3      2.5E+04        1.6E+02        2.5E+01        1.0E+00\n"
+      "       4      1.5E          -3.2E+01        3.0E+01\n"  // a malformed value: still a row
+      "       5      1.0E+05\n"                                // too few words: word 4 of mode 4
+      "1      G    8.404282E-01   1.0E-01   2.0E-01\n"         // the table ended without its MAX line
+      "1      E-BOX  2.0E-01\n";
+  Outcome o = run_report(report);
+  EXPECT_EQ(0, o.status);
+  EXPECT_EQ("1 \t     0.00 \n2 \t    12.50 \n3 \t    25.00 \n4 \t    30.00 \n5 \t    30.00 \n", o.files["fn.out"]);
+  EXPECT_EQ(
+      " 3 \t    25.0000 \t 1.0000e-002 \t 0.0000e+000 \t 0.0000e+000 \n"
+      " 5 \t    30.0000 \t 5.0000e-002 \t 0.0000e+000 \t 0.0000e+000 \n",
+      o.files["fn_mem_u.out"]);
+}
+
 TEST(Eigenvalues, EndOfReportEndsTheTable) {
-  Outcome o = run_report(TITLE + HEADINGS + "  1  a  b  1.5E+01\n  2  a  b  2.5E+01");
+  Outcome o = run_report(TITLE + HEADINGS + "  1  1.0  2.0  1.5E+01\n  2  1.0  2.0  2.5E+01");
   EXPECT_EQ(0, o.status);
   EXPECT_EQ("1 \t    15.00 \n2 \t    25.00 \n", o.files["fn.out"]);
   EXPECT_EQ(full_transcript("r.out", REF_1 + "1     15.00 \n2     25.00 \n" + REF_2 + REF_3 + REF_4 + NO_MASS),
@@ -151,8 +174,8 @@ TEST(Passes, LongLinesArePiecesAndCarriageReturnsAreKept) {
   std::string long_mass = std::string(199, '-') + "   CENTER OF MASS           \r\n";
   std::string cut_title = std::string(190, ' ') + "E F F E C T I V E   M A S S\r\n";
   std::string report = cut_title + " TOTAL 1\r\n" + long_mass + " a\r\n b\r\n c\r\n  Z  2.0E+00  1\r\n" +
-                       repeat(" \r\n", 3) + TITLE + HEADINGS + "  1  a  b  1.0E+01\r\n" + PAGE_HEADING +
-                       "  2  a  b  2.0E+01\r\n MAX\r\n";
+                       repeat(" \r\n", 3) + TITLE + HEADINGS + "  1  1.0  2.0  1.0E+01\r\n" + PAGE_HEADING +
+                       "  2  1.0  2.0  2.0E+01\r\n MAX\r\n";
   Outcome o = run_report(report);
   EXPECT_EQ("", o.files["mem.out"]);
   EXPECT_EQ("1 \t    10.00 \n2 \t    20.00 \n", o.files["fn.out"]);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "support.h"
@@ -39,7 +40,7 @@ TEST(Surroundings, EachOutputNameInTurnUnwritable) {
       GTEST_SKIP() << "read-only files take writes here (Wine run by root)";
     }
 #endif
-    RunResult r = run_program(dir.path, "r.out\n", {true, {}});
+    RunResult r = run_program(dir.path, "r.out\n", {true, {}, {}, false});
     EXPECT_EQ(1, r.status) << OUTPUT_NAMES[k];
     EXPECT_EQ(banner() + opened_up_to(k) + " Failed to open file: " + OUTPUT_NAMES[k] + " \n", r.output);
     EXPECT_EQ("kept\n", read_file(dir / OUTPUT_NAMES[k]));
@@ -62,7 +63,7 @@ TEST(Surroundings, ReadOnlyFolder) {
   std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all, std::filesystem::perm_options::remove);
   std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-  RunResult r = run_program(dir.path, "r.out\n", {true, {}});
+  RunResult r = run_program(dir.path, "r.out\n", {true, {}, {}, false});
   std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(banner() + opened_up_to(0) + " Failed to open file: fn.out \n", r.output);
@@ -74,10 +75,27 @@ TEST(Surroundings, ReportThatFailsToReadMidway) {
   ScratchDir dir;
   write_file(dir / "r.out", example());
   RunResult r = run_program(dir.path, "r.out\n",
-                            {false, {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_READ_AFTER=2000"}});
+                            {false, {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_READ_AFTER=2000"}, {}, false});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(1, occurrences(r.output, " Failed to read file: r.out \n"));
   EXPECT_NE(std::string::npos, r.output.find("press any key"));
+}
+#endif
+
+#ifndef _WIN32
+// "modalyx | head -1": the console's reader goes away, the run goes on and completes every file.
+TEST(Surroundings, ConsoleReaderThatGoesAwayDoesNotStopTheRun) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  RunResult normal = run_program(dir.path, "r.out\n");
+  ASSERT_EQ(0, normal.status);
+  std::map<std::string, std::string> files;
+  for (const char *name : OUTPUT_NAMES) files[name] = read_file(dir / name);
+  for (const char *name : OUTPUT_NAMES) std::remove((dir / name).c_str());
+  RunResult r = run_program(dir.path, "r.out\n", {false, {}, {}, true});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("modalyx: failed to write standard output\n", r.error);
+  for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
 }
 #endif
 
@@ -125,23 +143,23 @@ TEST(HostileReports, DefinedOutputsForEachCase) {
   } cases[] = {
       {"empty report", "", "fn.out", ""},
       {"one line without a line feed", " CENTER OF MASS", "mass.out", " CENTER OF MASS \n"},
-      {"zero bytes", eigen + " 1 a b 2.0E+01\n 2\0 a b 3.0E+01\n" + std::string("\0\0\0\n", 4) + " MAX\n", "fn.out",
+      {"zero bytes", eigen + " 1 1.0 2.0 2.0E+01\n 2\0 1.0 2.0 3.0E+01\n" + std::string("\0\0\0\n", 4) + " MAX\n", "fn.out",
        "1 \t    20.00 \n"},  // the second row ends, as text, at its zero byte
-      {"bytes above 127", eigen + " 1 \xff\xfe b 2.0E+01 \xe9\n MAX\n", "fn.out", "1 \t    20.00 \n"},
-      {"10,000-character line", std::string(10000, 'E') + "\n" + eigen + " 1 a b 2.0E+01\n MAX\n", "fn.out",
+      {"bytes above 127", eigen + " 1 1.0 2.0 2.0E+01 \xff\xfe\xe9\n MAX\n", "fn.out", "1 \t    20.00 \n"},
+      {"10,000-character line", std::string(10000, 'E') + "\n" + eigen + " 1 1.0 2.0 2.0E+01\n MAX\n", "fn.out",
        "1 \t    20.00 \n"},
-      {"100-character frequency word", eigen + " 1 a b " + long_number + "\n MAX\n", "fn.out", "1 \t    10.00 \n"},
-      {"100-character label", eigen + " " + std::string(100, '7') + " a b 1.0E+01\n MAX\n", "fn.out",
+      {"100-character frequency word", eigen + " 1 1.0 2.0 " + long_number + "\n MAX\n", "fn.out", "1 \t    10.00 \n"},
+      {"100-character label", eigen + " " + std::string(100, '7') + " 1.0 2.0 1.0E+01\n MAX\n", "fn.out",
        std::string(19, '7') + " \t    10.00 \n"},
-      {"exponent beyond range", eigen + " 1 a b 1.0E+999\n 2 a b -1.0E+999\n 3 a b 1.0E-999\n MAX\n", "fn.out",
+      {"exponent beyond range", eigen + " 1 1.0 2.0 1.0E+999\n 2 1.0 2.0 -1.0E+999\n 3 1.0 2.0 1.0E-999\n MAX\n", "fn.out",
        "1 \t      inf \n2 \t     -inf \n3 \t     0.00 \n"},
       {"3,000 eigenvalue rows", eigen + many_rows + " MAX\n", "fn.out", ""},
       {"odd mode numbers",
-       eigen + " 1 a b 1.0E+01\n MAX\n" + mem +
+       eigen + " 1 1.0 2.0 1.0E+01\n MAX\n" + mem +
            " 0 1.0E+00 0 0 0 0 0\n -1 1.0E+00 0 0 0 0 0\n 99999999999999999999 1.0E+00 0 0 0 0 0\n 1 2.0E+00 0 0 0 0 "
            "0\n TOTAL\n",
        "fn_mem_u.out", ""},
-      {"mass beyond range", eigen + " 1 a b 1.0E+01\n MAX\n" + mem + " 1 1.0E+999 0 0 0 0 0\n TOTAL\n", "fn_mem.out",
+      {"mass beyond range", eigen + " 1 1.0 2.0 1.0E+01\n MAX\n" + mem + " 1 1.0E+999 0 0 0 0 0\n TOTAL\n", "fn_mem.out",
        " 1 \t    10.0000 \t        inf \t 0.0000e+000 \t 0.0000e+000 \n"},
   };
   for (const Case &c : cases) {

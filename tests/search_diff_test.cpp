@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/file_slots.h"
+#include "driver/run.h"
 #include "extract/line_scan.h"
 #include "report_generator.h"
 #include "support.h"
@@ -72,7 +73,7 @@ TEST(BlockSearch, SameAsPlainOnGeneratedReports) {
 // Markers next to the 199-character piece boundaries and zero bytes, and lines longer than a block.
 TEST(BlockSearch, SameAsPlainOnCraftedReports) {
   const std::string eigen = "R E A L   E I G E N V A L U E S";
-  const std::string tail = "\n \n MODE CYCLES\n NUMBER\n 1 a b 1.0E+01\n MAX\n P A R T\n h\n 1 E\n \n";
+  const std::string tail = "\n \n MODE CYCLES\n NUMBER\n 1 1.0 2.0 1.0E+01\n MAX\n P A R T\n h\n 1 E\n \n";
   std::vector<std::string> reports = {
       std::string(190, ' ') + eigen + tail,                 // split by the boundary: not found
       std::string(199, ' ') + eigen + tail,                 // starts the second piece

@@ -74,21 +74,24 @@ std::string read_output(const std::string &path) { return from_text_mode(read_fi
 
 #ifdef _WIN32
 
-RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &) {
+RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options) {
   std::string input_path = unique_path("modalyx-stdin-").string();
   std::string output_path = unique_path("modalyx-stdout-").string();
+  std::string error_path = unique_path("modalyx-stderr-").string();
   write_file(input_path, input);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in = CreateFileA(input_path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
   HANDLE out = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOA start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in;
   start.hStdOutput = out;
-  start.hStdError = out;
+  start.hStdError = err;
   PROCESS_INFORMATION process{};
   std::string command = std::string("\"") + MODALYX_EXE + "\"";
+  for (const std::string &argument : options.arguments) command += " \"" + argument + "\"";
   RunResult result;
   // Without a console of its own, as in a script: the key wait ends at once.
   if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, dir.c_str(), &start,
@@ -102,9 +105,12 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
   }
   CloseHandle(in);
   CloseHandle(out);
+  CloseHandle(err);
   result.output = read_output(output_path);
+  result.error = read_output(error_path);
   std::remove(input_path.c_str());
   std::remove(output_path.c_str());
+  std::remove(error_path.c_str());
   return result;
 }
 
@@ -113,32 +119,43 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
 RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options) {
   // Standard input comes from a file of its own beside the folder, so parallel tests never share one.
   std::string input_path = unique_path("modalyx-stdin-").string();
+  std::string error_path = unique_path("modalyx-stderr-").string();
   write_file(input_path, input);
+  std::vector<char *> argv{const_cast<char *>(MODALYX_EXE)};
+  for (const std::string &argument : options.arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+  if (options.reader_gone) close(out[0]);  // before the program starts, so that its first write fails
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
     int in = open(input_path.c_str(), O_RDONLY);
+    int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     for (const std::string &entry : options.environment) putenv(const_cast<char *>(entry.c_str()));
     if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-    if (in < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    if (in < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out[1], 1);
-    close(out[0]);
-    execl(MODALYX_EXE, MODALYX_EXE, static_cast<char *>(nullptr));
+    dup2(err, 2);
+    if (!options.reader_gone) close(out[0]);
+    execv(MODALYX_EXE, argv.data());
     _exit(127);
   }
   close(out[1]);
   RunResult result;
   char chunk[65536];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-    result.output.append(chunk, static_cast<std::size_t>(n));
-  close(out[0]);
+  if (!options.reader_gone) {
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+      result.output.append(chunk, static_cast<std::size_t>(n));
+    close(out[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.error = read_file(error_path);
   std::remove(input_path.c_str());
+  std::remove(error_path.c_str());
   return result;
 }
 

@@ -28,15 +28,18 @@ std::string from_text_mode(std::string text);
 struct RunResult {
   int status = -1;     // exit status, or -1 when the program did not exit normally
   std::string output;  // everything it wrote to standard output
+  std::string error;   // and to standard error
 };
 
 struct RunOptions {
   bool unprivileged = false;             // when run as root, run the program as nobody, so modes count
   std::vector<std::string> environment;  // extra NAME=VALUE entries
+  std::vector<std::string> arguments;    // the command line after the program's name
+  bool reader_gone = false;              // standard output is a pipe that nobody reads any more
 };
 
-// Runs the built program in folder dir with the given standard input, in a session of its own so
-// that it has no controlling terminal.
+// Runs the built program in folder dir with the given standard input and arguments, in a session
+// of its own so that it has no controlling terminal.
 RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options = {});
 
 // One run on a report given as text: the exit status, the console and the seven output files.

@@ -80,13 +80,16 @@ TEST(MassTables, ModeNumbersComeFromTheRows) {
 
 TEST(MassTables, RowsWithoutAModeOrSixNumbersArePassedOver) {
   std::string rows =
+      "   5.000000E-01   2.0E-02 0 0 0 0 0\n"  // a mode number must be a whole word: no mode 5
       "  0  1.0E-02 0 0 0 0 0\n"
       " -1  1.0E-02 0 0 0 0 0\n"
       "  1  1.0E-02 0 0 0 0\n"  // five numbers
       "  x  1.0E-02 0 0 0 0 0\n"
       "  2  1.0E-02 0 0 abc 0 0\n"
       "  1  1.5E-02 0 0 0 0 0\n"
-      "  2  1.0D-02 0 0 0 0 0\n"  // D is no exponent letter here: 1.0, then "D-02" is no number
+      "  2  1.0E-02 0 0 0 0 6.0D-02\n"  // D is no exponent letter here: 6.0 stops inside its word
+      "  2  1.5E- 0 0 0 0 0 1.0E-03\n"   // an exponent letter without digits
+      "  2  5.0E-02-6.0E-02 0 0 0 0 0\n"  // two values run together are one word
       "  TOTAL  1.0E-02 0 0 0 0 0\n";
   Outcome o = run_report(report_with({"1.0E+01", "2.0E+01"}, rows));
   EXPECT_EQ(" 1 \t    10.0000 \t 1.5000e-002 \t 0.0000e+000 \t 0.0000e+000 \n", o.files["fn_mem_u.out"]);

@@ -6,13 +6,19 @@ namespace modalyx {
 std::array<std::FILE *, FILE_SLOTS> file_slots{};
 std::array<std::array<char, NAME_SIZE>, FILE_SLOTS> file_names{};
 bool run_failed = false;
+std::FILE *console = stdout;
+std::FILE *messages = stdout;
+
+void say(const char *text) {
+  if (console != nullptr) std::fputs(text, console);
+}
 
 void report_failure(const char *what, const char *name) {
-  std::fputs(" Failed to ", stdout);
-  std::fputs(what, stdout);
-  std::fputs(" file: ", stdout);
-  std::fputs(name, stdout);
-  std::fputs(" \n", stdout);
+  std::fputs(" Failed to ", messages);
+  std::fputs(what, messages);
+  std::fputs(" file: ", messages);
+  std::fputs(name, messages);
+  std::fputs(" \n", messages);
   run_failed = true;
 }
 

@@ -21,10 +21,19 @@ constexpr int SLOT_FN_MEM_386 = 7;  // "fn_mem_386.out"
 extern std::array<std::FILE *, FILE_SLOTS> file_slots;
 extern std::array<std::array<char, NAME_SIZE>, FILE_SLOTS> file_names;
 
+// Where the passes' progress and echo lines go: standard output in the dialogue, nowhere (nullptr)
+// in the command-line form, which prints a summary instead.
+extern std::FILE *console;
+// Where failures are told: standard output in the dialogue, standard error in the command-line form.
+extern std::FILE *messages;
+
+// Writes text to the console; nothing when there is none.
+void say(const char *text);
+
 // Set by any failure detected after the files were opened; the run then ends with status 1.
 extern bool run_failed;
 
-// Prints " Failed to <what> file: <name> \n" and marks the run as failed.
+// Tells " Failed to <what> file: <name> \n" and marks the run as failed.
 void report_failure(const char *what, const char *name);
 
 // Closes the slot if it is open; a write or close that failed is reported by the slot's name.
@@ -32,16 +41,6 @@ void close_slot(int slot);
 
 // Writes text to the slot's file; does nothing when the slot is empty.
 void put_slot(int slot, const char *text);
-
-// Opens the report named in file_names[SLOT_INPUT] and the seven outputs, runs the passes and
-// closes every file. False when a file did not open (the console says which).
-bool run_passes();
-
-// Returns all program-wide state to its start, so that run_passes can run again in one process.
-void reset_run_state();
-
-// The whole run: dialogue, files, passes, output list and key wait. Returns the exit status.
-int run();
 
 // Closes and empties the file table and clears the failure flag.
 void reset_file_slots();

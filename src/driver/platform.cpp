@@ -1,5 +1,6 @@
-// Every call that differs between Windows and POSIX lives here: file modes, the console, the key
-// wait and two byte searches that only the C libraries of POSIX systems provide.
+// Every call that differs between Windows and POSIX lives here: file names and modes, file identity,
+// folders, the console, the key wait, the program's arguments and two byte searches that only the C
+// libraries of POSIX systems provide.
 #include "driver/platform.h"
 
 #include <array>
@@ -7,6 +8,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <shellapi.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -28,7 +30,13 @@ std::array<char, 1 << 16> stdout_buffer;  // standard output when it is a file o
 int tty_fd = -1;
 struct termios tty_saved;
 
-constexpr int WAIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every catchable signal whose default action ends the process.
+constexpr int WAIT_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+constexpr std::size_t WAIT_SIGNAL_COUNT = sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0];
+// Whether each of them had its default action when the program started; a signal the caller chose
+// to ignore stays ignored during the wait.
+std::array<bool, WAIT_SIGNAL_COUNT> default_at_start{};
 
 // An interrupted wait must not leave the user's terminal without echo.
 void restore_and_reraise(int sig) {
@@ -38,27 +46,66 @@ void restore_and_reraise(int sig) {
 }
 #endif
 
+#ifdef _WIN32
+constexpr int WIDE_NAME_SIZE = 1024;  // UTF-16 units of a name; a byte becomes at most one unit
+
+// The name as UTF-16: as UTF-8 when it is valid UTF-8, else in the console's input code page when
+// standard input is the console (a typed name), else in the ANSI code page.
+bool widen(const char *name, std::array<wchar_t, WIDE_NAME_SIZE> &wide) {
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), WIDE_NAME_SIZE) > 0) return true;
+  DWORD mode = 0;
+  UINT page = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? GetConsoleCP() : CP_ACP;
+  return MultiByteToWideChar(page, 0, name, -1, wide.data(), WIDE_NAME_SIZE) > 0;
+}
+
+std::FILE *open_named(const char *name, const wchar_t *mode) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  return widen(name, wide) ? _wfopen(wide.data(), mode) : nullptr;
+}
+#endif
+
 }  // namespace
 
 // Files: the report and re-read files without newline translation, outputs in text mode, so that on
 // Windows each line feed written becomes CR LF. A folder is no report.
+#ifdef _WIN32
+
 std::FILE *open_report(const char *name) {
-  std::FILE *f = std::fopen(name, "rb");
-#ifndef _WIN32
-  struct stat st {};
-  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-#endif
-  return f;
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!widen(name, wide)) return nullptr;
+  DWORD attributes = GetFileAttributesW(wide.data());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  return _wfopen(wide.data(), L"rb");
 }
 
-std::FILE *open_output(const char *name) { return std::fopen(name, "w"); }
+std::FILE *open_output(const char *name) { return open_named(name, L"w"); }
 
-std::FILE *open_reading(const char *name) { return std::fopen(name, "rb"); }
+std::FILE *open_reading(const char *name) { return open_named(name, L"rb"); }
 
-#ifdef _WIN32
+// Volume serial number and file index identify a file, whatever name or link leads to it.
+bool same_file(std::FILE *f, const char *name) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!widen(name, wide)) return false;
+  HANDLE other = CreateFileW(wide.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  auto open = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  bool same = GetFileInformationByHandle(open, &a) && GetFileInformationByHandle(other, &b) &&
+              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+              a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(other);
+  return same;
+}
+
+bool make_folder(const char *name) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!widen(name, wide)) return false;
+  if (CreateDirectoryW(wide.data(), nullptr)) return true;
+  DWORD attributes = GetFileAttributesW(wide.data());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
   if (needle_length == 0) return text;
@@ -90,6 +137,8 @@ void wait_for_key() {
   INPUT_RECORD record;
   DWORD count = 0;
   if (GetConsoleMode(in, &mode)) {
+    // Keys typed ahead (the name's Enter and more) must not close the window before it is read.
+    FlushConsoleInputBuffer(in);
     while (ReadConsoleInputA(in, &record, 1, &count) && count == 1) {
       if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
       WORD key = record.Event.KeyEvent.wVirtualKeyCode;
@@ -102,7 +151,63 @@ void wait_for_key() {
   CloseHandle(in);
 }
 
+namespace {
+constexpr int MOST_ARGUMENTS = 16384;       // a Windows command line holds at most 32,767 units
+constexpr int ARGUMENT_BYTES = 3 * 32768;   // each unit becomes at most three bytes of UTF-8
+std::array<char *, MOST_ARGUMENTS + 1> utf8_args;
+std::array<char, ARGUMENT_BYTES> utf8_bytes;
+}  // namespace
+
+int program_arguments(int argc, char **argv, char ***args) {
+  *args = argv;
+  int count = 0;
+  LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return argc;
+  std::size_t used = 0;
+  int n = 0;
+  for (; n < count && n < MOST_ARGUMENTS; ++n) {
+    int room = static_cast<int>(utf8_bytes.size() - used);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[n], -1, utf8_bytes.data() + used, room, nullptr, nullptr);
+    if (bytes <= 0) break;
+    utf8_args[static_cast<std::size_t>(n)] = utf8_bytes.data() + used;
+    used += static_cast<std::size_t>(bytes);
+  }
+  LocalFree(wide);
+  if (n != count) return argc;
+  utf8_args[static_cast<std::size_t>(n)] = nullptr;
+  *args = utf8_args.data();
+  return n;
+}
+
 #else
+
+std::FILE *open_report(const char *name) {
+  std::FILE *f = std::fopen(name, "rb");
+  struct stat st {};
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+std::FILE *open_output(const char *name) { return std::fopen(name, "w"); }
+
+std::FILE *open_reading(const char *name) { return std::fopen(name, "rb"); }
+
+// Device and inode identify a file, whatever name, symbolic or hard link leads to it.
+bool same_file(std::FILE *f, const char *name) {
+  struct stat open {};
+  struct stat other {};
+  return fstat(fileno(f), &open) == 0 && stat(name, &other) == 0 && open.st_dev == other.st_dev &&
+         open.st_ino == other.st_ino;
+}
+
+bool make_folder(const char *name) {
+  if (mkdir(name, 0777) == 0) return true;
+  struct stat st {};
+  return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
   return static_cast<const char *>(memmem(text, length, needle, needle_length));
@@ -128,30 +233,46 @@ void wait_for_key() {
   struct sigaction action {};
   action.sa_handler = restore_and_reraise;
   sigemptyset(&action.sa_mask);
-  struct sigaction previous[sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0]];
-  for (std::size_t i = 0; i < sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0]; ++i)
-    sigaction(WAIT_SIGNALS[i], &action, &previous[i]);
+  std::array<struct sigaction, WAIT_SIGNAL_COUNT> previous{};
+  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i)
+    if (default_at_start[i]) sigaction(WAIT_SIGNALS[i], &action, &previous[i]);
 
   struct termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+    // Keys typed ahead (the name's Enter and more) must not end the wait before the list is seen.
+    tcflush(fd, TCIFLUSH);
     char key = 0;
     while (read(fd, &key, 1) < 0 && errno == EINTR) {
     }
     tcsetattr(fd, TCSANOW, &saved);
   }
 
-  for (std::size_t i = 0; i < sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0]; ++i)
-    sigaction(WAIT_SIGNALS[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i)
+    if (default_at_start[i]) sigaction(WAIT_SIGNALS[i], &previous[i], nullptr);
   tty_fd = -1;
   close(fd);
+}
+
+int program_arguments(int argc, char **argv, char ***args) {
+  *args = argv;
+  return argc;
 }
 
 #endif
 
 void setup_console() {
+#ifndef _WIN32
+  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i) {
+    struct sigaction current {};
+    default_at_start[i] = sigaction(WAIT_SIGNALS[i], nullptr, &current) == 0 &&
+                          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+  }
+  // A closed pipe on standard output must not end the run half way; the failed writes are reported.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   if (stdout_is_console())
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   else

@@ -1,4 +1,5 @@
-// Everything that differs between Windows and POSIX: file modes, the console and its key wait.
+// Everything that differs between Windows and POSIX: file names and modes, file identity, folders,
+// the console and its key wait, and the program's arguments.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,12 @@ std::FILE *open_output(const char *name);
 // Opens a file the program wrote earlier for reading without newline translation.
 std::FILE *open_reading(const char *name);
 
+// True when name exists and is the very file open in f (a link to it included).
+bool same_file(std::FILE *f, const char *name);
+
+// Creates the folder when it does not exist; true when it exists afterwards.
+bool make_folder(const char *name);
+
 // The first occurrence of needle in [text, text + length), or nullptr.
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length);
 
@@ -25,9 +32,15 @@ const char *find_last_byte(const char *text, std::size_t length, char c);
 bool stdout_is_console();
 
 // Unbuffered standard output on a console, so each message shows at once; fully buffered otherwise.
+// A reader of standard output that goes away no longer ends the run (its writes fail instead).
 void setup_console();
 
-// Waits for one key at the console itself, without echo; returns at once when there is no console.
+// Waits for one key at the console itself, without echo, after dropping keys typed ahead; returns
+// at once when there is no console.
 void wait_for_key();
+
+// The program's arguments as UTF-8 (on Windows taken from the UTF-16 command line); argv as given
+// elsewhere. Returns the count and sets *args.
+int program_arguments(int argc, char **argv, char ***args);
 
 }  // namespace modalyx

@@ -5,6 +5,7 @@
 
 #include "driver/file_slots.h"
 #include "driver/platform.h"
+#include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
@@ -17,12 +18,17 @@ namespace {
 constexpr const char *OUTPUT_NAMES[] = {"fn.out",     "mass.out",     "mem.out",       "pf.out",
                                         "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out"};
 
-void say(const char *text) { std::fputs(text, stdout); }
-
 void say_name(const char *before, const char *name, const char *after) {
   say(before);
   say(name);
   say(after);
+}
+
+// A message about a failure, with a name in it.
+void tell(const char *before, const char *name, const char *after) {
+  std::fputs(before, messages);
+  std::fputs(name, messages);
+  std::fputs(after, messages);
 }
 
 // Reads one word from standard input into file_names[SLOT_INPUT]; false when it does not fit.
@@ -43,7 +49,20 @@ bool read_report_name() {
   return fits;
 }
 
-// The exit status, once standard output has been checked like every other output.
+// Creating an output truncates it: none of the seven names may lead to the report itself (a report
+// named "mem.out" in the output folder, or a link to it). Checked before any output is touched.
+bool report_is_safe() {
+  for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
+    if (!same_file(file_slots[SLOT_INPUT], file_names[i].data())) continue;
+    tell(" The report ", file_names[SLOT_INPUT].data(), "");
+    tell(" would be overwritten by the output file ", file_names[i].data(), ": no file written \n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fputs("modalyx: failed to write standard output\n", stderr);
@@ -52,22 +71,33 @@ int finish(int status) {
   return status;
 }
 
-}  // namespace
-
-bool run_passes() {
+bool run_passes(const char *folder) {
   file_slots[SLOT_INPUT] = open_report(file_names[SLOT_INPUT].data());
-  for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i)
-    std::snprintf(file_names[i].data(), sizeof file_names[i], "%s", OUTPUT_NAMES[i - SLOT_FN]);
+  for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
+    auto &name = file_names[i];
+    const char *output = OUTPUT_NAMES[i - SLOT_FN];
+    int length = *folder != '\0' ? std::snprintf(name.data(), sizeof name, "%s/%s", folder, output)
+                                  : std::snprintf(name.data(), sizeof name, "%s", output);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
+      std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+      close_slot(SLOT_INPUT);
+      return false;
+    }
+  }
 
   say("\n");
   for (int i = SLOT_INPUT; i <= SLOT_FN_MEM_386; ++i) {
     if (i != SLOT_INPUT) file_slots[i] = open_output(file_names[i].data());
     if (file_slots[i] == nullptr) {
-      say_name(" Failed to open file: ", file_names[i].data(), " \n");
+      tell(" Failed to open file: ", file_names[i].data(), " \n");
       for (int k = SLOT_INPUT; k < i; ++k) close_slot(k);
       return false;
     }
     say_name(" File: ", file_names[i].data(), " opened. \n");
+    if (i == SLOT_INPUT && !report_is_safe()) {
+      close_slot(SLOT_INPUT);
+      return false;
+    }
   }
 
   say("\n ref 1 \n\n");

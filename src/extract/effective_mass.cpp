@@ -4,6 +4,9 @@
 #include "extract/line_scan.h"
 
 namespace modalyx {
+
+bool mem_found = false;
+
 namespace {
 
 constexpr const char *MEM_TITLE = "E F F E C T I V E";
@@ -17,6 +20,7 @@ void extract_effective_mass() {
   // "TOTAL" rows of earlier tables (part definitions, bulk data counts) are passed over: only the
   // "TOTAL" row after the title ends the copy.
   if (find_line_with(MEM_TITLE, MEM_BOUND)) {
+    mem_found = true;
     put_slot(SLOT_MEM, line_buf.data());
     put_slot(SLOT_MEM, " ");
     long copied = 0;

@@ -10,6 +10,10 @@ namespace modalyx {
 
 std::array<double, FREQ_CAPACITY> freq_table{};
 int freq_count = 0;
+bool eigen_found = false;
+long mode_rows = 0;
+double first_frequency = 0;
+double last_frequency = 0;
 
 namespace {
 
@@ -18,12 +22,22 @@ constexpr long EIGEN_BOUND = 2000000;  // turns of the title search
 
 bool eigen_done = false;  // the table has been read; the search runs only until then
 
-// Page headings inside the table may hold "E-" (a run title such as "FREE-FREE"); only a line
-// that starts with a mode number is a row.
-bool starts_with_whole_number() {
-  long long ignored = 0;
-  const char *end = read_whole(line_buf.data(), &ignored);
-  return end != nullptr && (*end == '\0' || is_space(*end));
+// A data row starts with a mode number, and each of its words 2 to 4 that it has begins with a
+// number. Page headings ("1    STAGE-2 ADAPTER FREE-FREE ... PAGE 5", the carriage-control 1 in
+// column one) and eigenvector lines ("1      G    8.404282E-01 ...") hold "E-" and a first whole
+// number too, but no number in word 2.
+bool is_data_row() {
+  long long mode = 0;
+  const char *p = read_whole(line_buf.data(), &mode);
+  if (!ends_word(p)) return false;
+  for (int word = 2; word <= 4; ++word) {
+    while (is_space(*p)) ++p;
+    if (*p == '\0') break;  // a short row stays a row
+    double value = 0;
+    if (read_number(p, &value, true) == nullptr) return false;
+    while (*p != '\0' && !is_space(*p)) ++p;
+  }
+  return true;
 }
 
 void write_row(double frequency) {
@@ -33,24 +47,26 @@ void write_row(double frequency) {
   put_slot(SLOT_FN, " \t ");
   put_slot(SLOT_FN, number);
   put_slot(SLOT_FN, " \n");
-  std::fputs(token_buf[0].data(), stdout);
-  std::fputs("  ", stdout);
-  std::fputs(number, stdout);
-  std::fputs(" \n", stdout);
+  say(token_buf[0].data());
+  say("  ");
+  say(number);
+  say(" \n");
 }
 
 // Reads data rows up to the "MAX" line, or to the end of the report, which ends the table too.
 void read_rows() {
   bool told_full = false;
   while (read_line() && !has_marker("MAX")) {
-    if ((!has_marker("E+") && !has_marker("E-")) || !starts_with_whole_number()) continue;
+    if ((!has_marker("E+") && !has_marker("E-")) || !is_data_row()) continue;
     split_words(7);
     write_row(token_value[3]);
+    if (mode_rows++ == 0) first_frequency = token_value[3];
+    last_frequency = token_value[3];
     if (freq_count < FREQ_CAPACITY) {
       freq_table[freq_count++] = token_value[3];
     } else if (!told_full) {
       told_full = true;
-      std::fputs("\n more than 2000 modes: modes past 2000 will have no frequency in the joined tables \n", stdout);
+      say("\n more than 2000 modes: modes past 2000 will have no frequency in the joined tables \n");
     }
   }
 }
@@ -66,6 +82,7 @@ void extract_eigenvalues() {
     if (has_marker("CYCLES")) {
       read_line();
       if (has_marker("NUMBER")) {
+        eigen_found = true;
         read_rows();
         eigen_done = true;
         close_slot(SLOT_FN);
@@ -82,6 +99,13 @@ void reset_extract() {
   freq_table.fill(0.0);
   freq_count = 0;
   eigen_done = false;
+  eigen_found = false;
+  mode_rows = 0;
+  first_frequency = last_frequency = 0;
+  pf_found = mem_found = mass_found = false;
+  total_mass = 0;
+  direction_mass.fill(0.0);
+  direction_known.fill(false);
 }
 
 }  // namespace modalyx

@@ -80,9 +80,9 @@ void echo_line(int slot) {
 }
 
 void show_line() {
-  std::fputs(" ", stdout);
-  std::fputs(line_buf.data(), stdout);
-  std::fputs(" ", stdout);
+  say(" ");
+  say(line_buf.data());
+  say(" ");
 }
 
 void split_words(int n) {
@@ -99,6 +99,18 @@ void split_words(int n) {
     // The value comes from the whole word, so a long number is never misread for having been cut.
     token_value[i] = word_number(word);
   }
+}
+
+bool word_value(int n, double *value) {
+  const char *p = line_buf.data();
+  for (int i = 1;; ++i) {
+    while (is_space(*p)) ++p;
+    if (*p == '\0') return false;
+    if (i == n) break;
+    while (*p != '\0' && !is_space(*p)) ++p;
+  }
+  *value = word_number(p);
+  return true;
 }
 
 namespace {

@@ -42,6 +42,10 @@ void show_line();
 // not have keep their earlier contents.
 void split_words(int n);
 
+// The numeric value of word n (1 or more) of line_buf, leaving token_buf as it is; false when the
+// line has fewer words.
+bool word_value(int n, double *value);
+
 // Reads lines until one holds marker; each line without it is one turn of scan_count. Returns
 // false when the count reaches bound, or at once when the end of the report has been reached,
 // since every later turn would test the same unchanged line.

@@ -13,6 +13,10 @@ constexpr int FORM_SIZE = 400;  // room for any double in any form used here, wi
 // White space as the C locale has it: blank, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// True when p ends a word: white space or the end of the text follows. False for nullptr, so that
+// ends_word(read_number(...)) tells whether a whole word read as a number.
+constexpr bool ends_word(const char *p) { return p != nullptr && (*p == '\0' || is_space(*p)); }
+
 // Reads a decimal number at the start of s (after white space): optional sign, digits with an
 // optional fraction, and an optional exponent (E or e, and D or d when fortran_exponent is set).
 // Returns the end of the number, or nullptr when s does not start with one. Overflow gives an

@@ -7,6 +7,9 @@
 #include "extract/number_forms.h"
 
 namespace modalyx {
+
+bool pf_found = false;
+
 namespace {
 
 constexpr const char *PF_TITLE = "P A R T";
@@ -16,9 +19,10 @@ constexpr long PF_ROWS = 500;       // the last row number copied; rows are coun
 }  // namespace
 
 void extract_participation() {
-  std::fputs("\n in pf \n", stdout);
+  say("\n in pf \n");
   scan_count = 0;
   if (find_line_with(PF_TITLE, PF_BOUND)) {
+    pf_found = true;
     show_line();
     echo_line(SLOT_PF);
     read_line();  // the column heading is not copied
@@ -27,9 +31,9 @@ void extract_participation() {
       if (!read_line()) break;
       char count[FORM_SIZE];
       format_whole(count, jj);
-      std::fputs(" jj=", stdout);
-      std::fputs(count, stdout);
-      std::fputs("\n", stdout);
+      say(" jj=");
+      say(count);
+      say("\n");
       if (!has_marker("E")) break;
       echo_line(SLOT_PF);
       show_line();

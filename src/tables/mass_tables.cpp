@@ -11,13 +11,15 @@
 #include "extract/number_forms.h"
 
 namespace modalyx {
+
+int joined_count = 0;
+std::array<long long, MEM_READ_LIMIT> joined_modes{};
+std::array<std::array<double, 3>, MEM_READ_LIMIT> joined_masses{};
+
 namespace {
 
 constexpr int MEM_LINE_SIZE = 300;  // lines of "mem.out" are report lines of 199 characters and a blank
 constexpr int MASS_VALUES = 6;      // effective masses per row
-// "mem.out" holds at most about a thousand lines; the bound keeps a name that leads to an endless
-// device (a link to /dev/zero) from holding the run.
-constexpr int MEM_READ_LIMIT = 4096;
 
 // One effective-mass row: the mode number and the values of its six columns.
 struct mass_row {
@@ -25,14 +27,16 @@ struct mass_row {
   std::array<double, MASS_VALUES> x;
 };
 
-// A whole number and six numbers (exponent letter E or e), or false.
+// A whole number and six numbers (exponent letter E or e), each read to the end of its word: a
+// value that stops early ("6.0D-02", "1.5E-", "5.0E-02-6.0E-02", a mode "5.000000E-01") is no row.
 bool read_mass_row(const char *line, mass_row *row) {
   const char *p = read_whole(line, &row->m);
+  if (!ends_word(p)) return false;
   for (double &value : row->x) {
-    if (p == nullptr) return false;
     p = read_number(p, &value, false);
+    if (!ends_word(p)) return false;
   }
-  return p != nullptr;
+  return true;
 }
 
 // " %ld \t %10.4lf" and, for each of the first `count` values times factor, " \t %10.4e"; then " \n".
@@ -55,6 +59,7 @@ void write_row(int slot, const mass_row &row, double frequency, int count, doubl
 }  // namespace
 
 void build_mass_tables() {
+  joined_count = 0;
   std::FILE *mem = open_reading(file_names[SLOT_MEM].data());
   file_slots[SLOT_MEM] = mem;
   if (mem == nullptr) {
@@ -74,6 +79,8 @@ void build_mass_tables() {
     write_row(SLOT_FN_MEM, row, frequency, 3, G_TABLE);
     write_row(SLOT_FN_MEM_U, row, frequency, 3, 1.0);
     write_row(SLOT_FN_MEM_386, row, frequency, MASS_VALUES, G_TABLE);
+    joined_modes[static_cast<std::size_t>(joined_count)] = row.m;
+    joined_masses[static_cast<std::size_t>(joined_count++)] = {row.x[0], row.x[1], row.x[2]};
   }
   if (std::ferror(mem) != 0) report_failure("read", file_names[SLOT_MEM].data());
   std::fclose(mem);
