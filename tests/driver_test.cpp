@@ -134,6 +134,19 @@ TEST(Driver, OutputNameLinkedToTheReportIsRefused) {
 }
 #endif
 
+// Typed in UTF-8 on redirected standard input; on Windows the name is opened as UTF-16.
+TEST(Driver, ReportNameWithLettersBeyondAscii) {
+  ScratchDir dir;
+  const std::string name =
+      "pr\xc3\xbc"
+      "fung_\xc3\xbc.out";
+  write_file_u8(dir.path, name, read_file(source_path("examples/bracket.out")));
+  RunResult r = run_program(dir.path, name + "\n");
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("\n File: " + name + " opened. \n"));
+  EXPECT_NE("", read_output(dir / "fn_mem.out"));
+}
+
 // Outputs of an earlier run are simply replaced.
 TEST(Driver, SecondRunReplacesTheFirstRunsOutputs) {
   ScratchDir dir;

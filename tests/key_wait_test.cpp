@@ -54,7 +54,7 @@ struct Terminal {
 };
 
 // Every catchable signal whose default action ends the process.
-constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                                   SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 // Starts the program with the terminal as its controlling terminal and output to a file, and waits
@@ -153,4 +153,30 @@ TEST(KeyWait, ModeComesBackWhenInterrupted) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
     EXPECT_EQ(ICANON | ECHO, terminal.local_modes() & (ICANON | ECHO)) << sig;
   }
+}
+
+// The command-line form never waits, even with a terminal at hand.
+TEST(KeyWait, CommandLineFormDoesNotWait) {
+  Terminal terminal;
+  ScratchDir dir;
+  write_file(dir / "r.out", "nothing\n");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(terminal.slave_name.c_str(), O_RDWR);
+    ioctl(tty, TIOCSCTTY, 0);
+    int out = open((dir / "console").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (tty < 0 || out < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+    dup2(tty, 0);
+    dup2(out, 1);
+    execl(MODALYX_EXE, MODALYX_EXE, "r.out", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WIFEXITED(status)) << "still waiting";
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(ICANON | ECHO, terminal.local_modes() & (ICANON | ECHO));
+  EXPECT_EQ(0u, read_file(dir / "console").find("r.out: 0 modes"));
 }

@@ -64,7 +64,8 @@ TEST(Eigenvalues, LabelIsWordOneAndFrequencyWordFour) {
 TEST(Eigenvalues, PageHeadingsAndEigenvectorsAreNoRows) {
   std::string report =
       "   M O D A L   E F F E C T I V E   M A S S\n"
-      "  3  1.0E-02 0 0 0 0 0\n  5  5.0E-02 0 0 0 0 0\n  TOTAL 6.0E-02 0 0 0 0 0\n" + TITLE + HEADINGS +
+      "  3  1.0E-02 0 0 0 0 0\n  5  5.0E-02 0 0 0 0 0\n  TOTAL 6.0E-02 0 0 0 0 0\n" +
+      TITLE + HEADINGS +
       "       1      0.0E+00        0.0E+00        0.0E+00\n"
       "       2      6.1E+03        7.8E+01        1.25E+01\n"
       "1    STAGE-2 ADAPTER FREE-FREE                 DECEMBER 11, 2026  NE/NASTRAN  PAGE     5\n"

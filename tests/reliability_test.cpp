@@ -74,8 +74,9 @@ TEST(Surroundings, ReadOnlyFolder) {
 TEST(Surroundings, ReportThatFailsToReadMidway) {
   ScratchDir dir;
   write_file(dir / "r.out", example());
-  RunResult r = run_program(dir.path, "r.out\n",
-                            {false, {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_READ_AFTER=2000"}, {}, false});
+  RunResult r =
+      run_program(dir.path, "r.out\n",
+                  {false, {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_READ_AFTER=2000"}, {}, false});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(1, occurrences(r.output, " Failed to read file: r.out \n"));
   EXPECT_NE(std::string::npos, r.output.find("press any key"));
@@ -143,24 +144,24 @@ TEST(HostileReports, DefinedOutputsForEachCase) {
   } cases[] = {
       {"empty report", "", "fn.out", ""},
       {"one line without a line feed", " CENTER OF MASS", "mass.out", " CENTER OF MASS \n"},
-      {"zero bytes", eigen + " 1 1.0 2.0 2.0E+01\n 2\0 1.0 2.0 3.0E+01\n" + std::string("\0\0\0\n", 4) + " MAX\n", "fn.out",
-       "1 \t    20.00 \n"},  // the second row ends, as text, at its zero byte
+      {"zero bytes", eigen + " 1 1.0 2.0 2.0E+01\n 2\0 1.0 2.0 3.0E+01\n" + std::string("\0\0\0\n", 4) + " MAX\n",
+       "fn.out", "1 \t    20.00 \n"},  // the second row ends, as text, at its zero byte
       {"bytes above 127", eigen + " 1 1.0 2.0 2.0E+01 \xff\xfe\xe9\n MAX\n", "fn.out", "1 \t    20.00 \n"},
       {"10,000-character line", std::string(10000, 'E') + "\n" + eigen + " 1 1.0 2.0 2.0E+01\n MAX\n", "fn.out",
        "1 \t    20.00 \n"},
       {"100-character frequency word", eigen + " 1 1.0 2.0 " + long_number + "\n MAX\n", "fn.out", "1 \t    10.00 \n"},
       {"100-character label", eigen + " " + std::string(100, '7') + " 1.0 2.0 1.0E+01\n MAX\n", "fn.out",
        std::string(19, '7') + " \t    10.00 \n"},
-      {"exponent beyond range", eigen + " 1 1.0 2.0 1.0E+999\n 2 1.0 2.0 -1.0E+999\n 3 1.0 2.0 1.0E-999\n MAX\n", "fn.out",
-       "1 \t      inf \n2 \t     -inf \n3 \t     0.00 \n"},
+      {"exponent beyond range", eigen + " 1 1.0 2.0 1.0E+999\n 2 1.0 2.0 -1.0E+999\n 3 1.0 2.0 1.0E-999\n MAX\n",
+       "fn.out", "1 \t      inf \n2 \t     -inf \n3 \t     0.00 \n"},
       {"3,000 eigenvalue rows", eigen + many_rows + " MAX\n", "fn.out", ""},
       {"odd mode numbers",
        eigen + " 1 1.0 2.0 1.0E+01\n MAX\n" + mem +
            " 0 1.0E+00 0 0 0 0 0\n -1 1.0E+00 0 0 0 0 0\n 99999999999999999999 1.0E+00 0 0 0 0 0\n 1 2.0E+00 0 0 0 0 "
            "0\n TOTAL\n",
        "fn_mem_u.out", ""},
-      {"mass beyond range", eigen + " 1 1.0 2.0 1.0E+01\n MAX\n" + mem + " 1 1.0E+999 0 0 0 0 0\n TOTAL\n", "fn_mem.out",
-       " 1 \t    10.0000 \t        inf \t 0.0000e+000 \t 0.0000e+000 \n"},
+      {"mass beyond range", eigen + " 1 1.0 2.0 1.0E+01\n MAX\n" + mem + " 1 1.0E+999 0 0 0 0 0\n TOTAL\n",
+       "fn_mem.out", " 1 \t    10.0000 \t        inf \t 0.0000e+000 \t 0.0000e+000 \n"},
   };
   for (const Case &c : cases) {
     Outcome o = run_report(c.report);

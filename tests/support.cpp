@@ -59,6 +59,15 @@ void write_file(const std::string &path, const std::string &text) {
 
 bool file_exists(const std::string &path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
+void write_file_u8(const std::string &dir, const std::string &name, const std::string &text) {
+  std::ofstream out(std::filesystem::u8path(dir) / std::filesystem::u8path(name), std::ios::binary);
+  out << text;
+}
+
+bool file_exists_u8(const std::string &dir, const std::string &name) {
+  return std::filesystem::exists(std::filesystem::u8path(dir) / std::filesystem::u8path(name));
+}
+
 std::string from_text_mode(std::string text) {
 #ifdef _WIN32
   std::string plain;
@@ -83,7 +92,7 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
   HANDLE in = CreateFileA(input_path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
   HANDLE out = CreateFileA(output_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   HANDLE err = CreateFileA(error_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOA start{};
+  STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
   start.hStdInput = in;
@@ -92,10 +101,13 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
   PROCESS_INFORMATION process{};
   std::string command = std::string("\"") + MODALYX_EXE + "\"";
   for (const std::string &argument : options.arguments) command += " \"" + argument + "\"";
+  // Arguments and folder in UTF-8, given to the program as the UTF-16 command line.
+  std::wstring wide_command = std::filesystem::u8path(command).wstring();
+  std::wstring wide_dir = std::filesystem::u8path(dir).wstring();
   RunResult result;
   // Without a console of its own, as in a script: the key wait ends at once.
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, dir.c_str(), &start,
-                     &process)) {
+  if (CreateProcessW(nullptr, wide_command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, wide_dir.c_str(),
+                     &start, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);

@@ -20,6 +20,9 @@ struct ScratchDir {
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
 bool file_exists(const std::string &path);
+// The same for a name in UTF-8 whatever the platform's narrow code page.
+void write_file_u8(const std::string &dir, const std::string &name, const std::string &text);
+bool file_exists_u8(const std::string &dir, const std::string &name);
 
 // An output file as the program wrote it: on Windows, text mode wrote CR LF for each line feed.
 std::string read_output(const std::string &path);

@@ -87,8 +87,8 @@ TEST(MassTables, RowsWithoutAModeOrSixNumbersArePassedOver) {
       "  x  1.0E-02 0 0 0 0 0\n"
       "  2  1.0E-02 0 0 abc 0 0\n"
       "  1  1.5E-02 0 0 0 0 0\n"
-      "  2  1.0E-02 0 0 0 0 6.0D-02\n"  // D is no exponent letter here: 6.0 stops inside its word
-      "  2  1.5E- 0 0 0 0 0 1.0E-03\n"   // an exponent letter without digits
+      "  2  1.0E-02 0 0 0 0 6.0D-02\n"    // D is no exponent letter here: 6.0 stops inside its word
+      "  2  1.5E- 0 0 0 0 0 1.0E-03\n"    // an exponent letter without digits
       "  2  5.0E-02-6.0E-02 0 0 0 0 0\n"  // two values run together are one word
       "  TOTAL  1.0E-02 0 0 0 0 0\n";
   Outcome o = run_report(report_with({"1.0E+01", "2.0E+01"}, rows));

@@ -112,7 +112,8 @@ void print_direction(int k) {
   long long reached_at = 0;
   for (int row = 0; row < joined_count; ++row) {
     sum += joined_masses[static_cast<std::size_t>(row)][index];
-    if (reached_at == 0 && 100.0 * sum >= MASS_CRITERION * mass) reached_at = joined_modes[static_cast<std::size_t>(row)];
+    if (reached_at == 0 && 100.0 * sum >= MASS_CRITERION * mass)
+      reached_at = joined_modes[static_cast<std::size_t>(row)];
   }
   std::printf("%s %% of ", fixed(100.0 * sum / mass, 1));
   std::printf("%s lbm, ", fixed(mass * G_TOTAL, 3));
@@ -143,13 +144,16 @@ void print_summary(const char *report, const char *folder) {
 // One report into folder: the passes and the summary. False when anything failed.
 bool process(const char *report, const char *folder) {
   reset_run_state();
-  if (*folder != '\0' && !make_folders(folder)) {
-    std::fprintf(stderr, " Failed to create folder: %s \n", folder);
-    return false;
-  }
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
     std::fprintf(stderr, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+    return false;
+  }
+  // The folder is made only for a report that opens; run_passes tells when it does not.
+  file_slots[SLOT_INPUT] = open_report(name.data());
+  if (file_slots[SLOT_INPUT] != nullptr && *folder != '\0' && !make_folders(folder)) {
+    std::fprintf(stderr, " Failed to create folder: %s \n", folder);
+    close_slot(SLOT_INPUT);
     return false;
   }
   if (!run_passes(folder)) return false;

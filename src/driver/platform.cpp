@@ -8,8 +8,9 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ int tty_fd = -1;
 struct termios tty_saved;
 
 // Every catchable signal whose default action ends the process.
-constexpr int WAIT_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+constexpr int WAIT_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
                                 SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 constexpr std::size_t WAIT_SIGNAL_COUNT = sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0];
 // Whether each of them had its default action when the program started; a signal the caller chose
@@ -152,8 +153,8 @@ void wait_for_key() {
 }
 
 namespace {
-constexpr int MOST_ARGUMENTS = 16384;       // a Windows command line holds at most 32,767 units
-constexpr int ARGUMENT_BYTES = 3 * 32768;   // each unit becomes at most three bytes of UTF-8
+constexpr int MOST_ARGUMENTS = 16384;      // a Windows command line holds at most 32,767 units
+constexpr int ARGUMENT_BYTES = 3 * 32768;  // each unit becomes at most three bytes of UTF-8
 std::array<char *, MOST_ARGUMENTS + 1> utf8_args;
 std::array<char, ARGUMENT_BYTES> utf8_bytes;
 }  // namespace
@@ -267,8 +268,8 @@ void setup_console() {
 #ifndef _WIN32
   for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i) {
     struct sigaction current {};
-    default_at_start[i] = sigaction(WAIT_SIGNALS[i], nullptr, &current) == 0 &&
-                          (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    default_at_start[i] = sigaction(WAIT_SIGNALS[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                          current.sa_handler == SIG_DFL;
   }
   // A closed pipe on standard output must not end the run half way; the failed writes are reported.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,11 +1,12 @@
 // The run sequence: banner, dialogue, opening every file, the passes in their order, closing,
 // the output list and the key wait.
+#include "driver/run.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "driver/file_slots.h"
 #include "driver/platform.h"
-#include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
@@ -72,12 +73,12 @@ int finish(int status) {
 }
 
 bool run_passes(const char *folder) {
-  file_slots[SLOT_INPUT] = open_report(file_names[SLOT_INPUT].data());
+  if (file_slots[SLOT_INPUT] == nullptr) file_slots[SLOT_INPUT] = open_report(file_names[SLOT_INPUT].data());
   for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
     auto &name = file_names[i];
     const char *output = OUTPUT_NAMES[i - SLOT_FN];
     int length = *folder != '\0' ? std::snprintf(name.data(), sizeof name, "%s/%s", folder, output)
-                                  : std::snprintf(name.data(), sizeof name, "%s", output);
+                                 : std::snprintf(name.data(), sizeof name, "%s", output);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
       std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
       close_slot(SLOT_INPUT);

@@ -3,7 +3,8 @@
 
 namespace modalyx {
 
-// Opens the report named in file_names[SLOT_INPUT] and the seven outputs in folder (the current
+// Opens the report named in file_names[SLOT_INPUT] (unless slot 0 holds it already) and the seven
+// outputs in folder (the current
 // folder when empty), runs the passes and closes every file. False when a file did not open or an
 // output is the report itself (the console says which); then no pass ran.
 bool run_passes(const char *folder = "");
