@@ -31,6 +31,7 @@ void search(benchmark::State &state, bool block) {
   modalyx::file_slots[modalyx::SLOT_INPUT] = sample_report();
   modalyx::block_search = block;
   for (auto _ : state) {
+    modalyx::reset_line_scan();  // forget the earlier walk, or the search would go straight to its end
     modalyx::rewind_input();
     modalyx::scan_count = 0;
     benchmark::DoNotOptimize(modalyx::find_line_with("E F F E C T I V E", 2000000));

@@ -1,44 +1,65 @@
 #!/usr/bin/env bash
-# The two worst cases of about 2,000,000 lines (240 MB): (a) no section present, (b) all four
-# sections after 1,990,000 lines of other output. Runs the program on each (report name from a file,
-# no terminal) and, alternating with it, GNU grep -c -F for each of the four markers; prints the
-# median times, the ratio program / sum of the four greps, and the program's peak resident memory.
-#   bench/run.sh [runs] [lines]        (defaults: 5 runs, 2000000 lines)
+# Times the program on large reports against what a user would do instead and against the floor:
+#   (a) none: about 2,000,000 lines (240 MB) with no section the program looks for;
+#   (b) all: the four sections after 1,990,000 lines of other output;
+#   (c) nolf: a 200 MB report without a line feed;
+#   (d) small: 200,000 lines, no section.
+# The other lines are 60-130 characters of numbers in exponent form, a page heading every 55 lines.
+# Alternating in one run, for each case: the program (report name from a file, no terminal), GNU
+# grep -c -F for each of the four markers (the sum), a plain read of the file in 256 KiB blocks (dd),
+# and the passes with the plain line-by-line search (bench/plain_search). Prints the medians, the
+# program's time as a ratio to each, and its peak resident memory.
+#   bench/run.sh [runs]        (default: 5 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-lines=${2:-2000000}
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 root=$PWD
 measure=$root/build/bench/bench/measure
 program=$root/build/bench/modalyx
+plain=$root/build/bench/bench/plain_search
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/modalyx-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 markers=("R E A L   E I G E N V A L U E S" "P A R T" "E F F E C T I V E" "CENTER OF MASS")
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+seconds_of() { read -r s _ < <("$@"); echo "$s"; }
 
-printf "%-6s %10s %10s %12s %8s %10s\n" case lines program "4 greps" ratio "peak KiB"
-for kind in none all; do
-  "$root/bench/make_report.sh" "$lines" "$kind" >"$scratch/$kind.out"
+make_case() {
+  case $1 in
+    none) "$root/bench/make_report.sh" 2000000 none ;;
+    all) "$root/bench/make_report.sh" 2000000 all ;;
+    nolf) head -c 200000000 /dev/zero | tr '\0' 'x' ;;
+    small) "$root/bench/make_report.sh" 200000 none ;;
+  esac
+}
+
+printf "%-6s %8s %9s %9s %6s %9s %6s %9s %6s %9s\n" case MB program "4 greps" ratio "read" ratio plain ratio "peak KiB"
+for kind in none all nolf small; do
+  make_case "$kind" >"$scratch/$kind.out"
   echo "$kind.out" >"$scratch/name.$kind"
-  : >"$scratch/program.$kind"
-  : >"$scratch/greps.$kind"
-  : >"$scratch/rss.$kind"
+  for what in program greps read plain rss; do : >"$scratch/$what.$kind"; done
   for ((run = 0; run < runs; run++)); do
     read -r seconds rss < <(cd "$scratch" && "$measure" "name.$kind" "$program")
     echo "$seconds" >>"$scratch/program.$kind"
     echo "$rss" >>"$scratch/rss.$kind"
     total=0
     for marker in "${markers[@]}"; do
-      read -r seconds _ < <("$measure" - grep -c -F "$marker" "$scratch/$kind.out")
+      seconds=$(seconds_of "$measure" - grep -c -F "$marker" "$scratch/$kind.out")
       total=$(awk -v a="$total" -v b="$seconds" 'BEGIN { print a + b }')
     done
     echo "$total" >>"$scratch/greps.$kind"
+    seconds_of "$measure" - dd if="$scratch/$kind.out" of=/dev/null bs=256K status=none >>"$scratch/read.$kind"
+    (cd "$scratch" && seconds_of "$measure" - "$plain" "$kind.out") >>"$scratch/plain.$kind"
   done
   p=$(median <"$scratch/program.$kind")
   g=$(median <"$scratch/greps.$kind")
+  r=$(median <"$scratch/read.$kind")
+  s=$(median <"$scratch/plain.$kind")
   peak=$(sort -n "$scratch/rss.$kind" | tail -1)
-  printf "%-6s %10s %9.3fs %11.3fs %8.2f %10s\n" "$kind" "$lines" "$p" "$g" "$(awk -v p="$p" -v g="$g" 'BEGIN { print p / g }')" "$peak"
+  mb=$(($(stat -c %s "$scratch/$kind.out") / 1000000))
+  printf "%-6s %8s %8.3fs %8.3fs %6s %8.3fs %6s %8.3fs %6s %9s\n" "$kind" "$mb" "$p" "$g" "$(ratio "$p" "$g")" \
+    "$r" "$(ratio "$p" "$r")" "$s" "$(ratio "$p" "$s")" "$peak"
   rm -f "$scratch/$kind.out"
 done

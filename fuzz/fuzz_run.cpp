@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/file_slots.h"
 #include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
+#include "extract/report_input.h"
+#include "search_steps.h"
 
 namespace {
 
@@ -40,15 +43,19 @@ std::string slurp(const char *name) {
   return text;
 }
 
-// Runs the passes with the given search; returns the console and every output.
-std::string run_once(bool block) {
+// Runs the passes with the given search, reads and checkpoints; returns the console and every output.
+std::string run_once(bool block, std::size_t read_size = modalyx::BLOCK_CAPACITY, long checkpoint_step = 1000000) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
   modalyx::reset_run_state();
   modalyx::block_search = block;
+  modalyx::read_size = read_size;
+  modalyx::checkpoint_step = checkpoint_step;
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
   bool opened = modalyx::run_passes();
   std::fflush(stdout);
   if (!opened || modalyx::run_failed) std::abort();
+  modalyx::read_size = modalyx::BLOCK_CAPACITY;
+  modalyx::checkpoint_step = 1000000;
   std::string all = slurp("console.txt");
   for (int slot = modalyx::SLOT_FN; slot <= modalyx::SLOT_FN_MEM_386; ++slot) {
     const char *name = modalyx::file_names[static_cast<std::size_t>(slot)].data();
@@ -80,6 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   long long plain_reads = modalyx::line_reads;
   std::string block = run_once(true);
   if (plain != block) fail("block search differs from the plain search");
+  // Small reads and close checkpoints put block ends and checkpoints everywhere.
+  if (plain != run_once(true, 97, 7)) fail("block search with small reads differs from the plain search");
+
+  // The report's first bytes, read as a program of searches, reads and rewinds with small bounds.
+  std::vector<testing_support::Step> steps;
+  for (std::size_t i = 0; i + 1 < size && i < 48; i += 2) {
+    auto kind = static_cast<testing_support::Step::Kind>(data[i] & 3);
+    steps.push_back({kind, (data[i] >> 2) % testing_support::SEARCHED_COUNT, 1 + data[i + 1] % 64});
+  }
+  if (testing_support::run_steps("report.out", steps, false, 97, 7) !=
+      testing_support::run_steps("report.out", steps, true, 97, 7))
+    fail("block search differs from the plain search in a sequence of steps");
 
   // Each pass reads the report at most once, plus a few hundred lines at a section's end.
   auto n = static_cast<long long>(size);

@@ -5,13 +5,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "driver/file_slots.h"
 #include "driver/run.h"
 #include "extract/line_scan.h"
+#include "extract/report_input.h"
 #include "report_generator.h"
+#include "search_steps.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -90,5 +93,86 @@ TEST(BlockSearch, SameAsPlainOnCraftedReports) {
   for (const std::string &report : reports) {
     write_file(dir / "r.out", report);
     expect_same(dir / "r.out");
+  }
+}
+
+namespace {
+
+// Lines of 0 to 5000 characters with zero bytes and carriage returns; titles whole, cut short, at
+// and across the 199-character boundary of a piece.
+std::string random_report(std::mt19937 &random) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::string text;
+  int lines = pick(120);
+  for (int i = 0; i < lines; ++i) {
+    int length = pick(10) == 0 ? pick(5000) : pick(10) == 0 ? 197 + pick(5) : pick(130);
+    std::string line;
+    while (static_cast<int>(line.size()) < length) line += "x1.5E+00 TV"[pick(11)];
+    if (pick(3) == 0) {
+      std::string marker = SEARCHED_MARKERS[pick(SEARCHED_COUNT)];
+      if (pick(4) == 0) marker.resize(static_cast<std::size_t>(pick(static_cast<int>(marker.size()))));
+      std::size_t at = pick(2) == 0 ? static_cast<std::size_t>(199 - pick(static_cast<int>(marker.size()) + 2))
+                                    : static_cast<std::size_t>(pick(length + 1));
+      if (at > line.size()) at = line.size();
+      line.insert(at, marker);
+    }
+    if (pick(20) == 0) line.insert(static_cast<std::size_t>(pick(static_cast<int>(line.size()) + 1)), 1, '\0');
+    if (pick(10) == 0) line += '\r';
+    text += line;
+    if (i + 1 < lines || pick(2) == 0) text += '\n';
+  }
+  return text;
+}
+
+std::vector<Step> random_steps(std::mt19937 &random, bool passes_order) {
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<Step> steps;
+  if (passes_order) {
+    // As a run does: eigenvalues from the top, participation on from there, then the effective
+    // masses and the mass summary each from the top.
+    long small = 1 + pick(400);
+    steps = {{Step::search_fresh, 0, 2 * small},
+             {Step::read, 0, 0},
+             {Step::read, 0, 0},
+             {Step::search_on, 0, 2 * small},
+             {Step::search_fresh, 1, small},
+             {Step::read, 0, 0},
+             {Step::rewind, 0, 0},
+             {Step::search_fresh, 2, small},
+             {Step::read, 0, 0},
+             {Step::rewind, 0, 0},
+             {Step::search_fresh, 3, 2 * small}};
+    return steps;
+  }
+  int count = 5 + pick(40);
+  for (int i = 0; i < count; ++i) {
+    int kind = pick(10);
+    steps.push_back({kind < 4   ? Step::search_fresh
+                     : kind < 5 ? Step::search_on
+                     : kind < 8 ? Step::read
+                                : Step::rewind,
+                     pick(SEARCHED_COUNT), 1 + pick(pick(2) == 0 ? 20 : 600)});
+  }
+  return steps;
+}
+
+}  // namespace
+
+// The block search and the plain search given the same steps, with small reads and checkpoints so
+// that block ends, checkpoints and the record's frontier fall everywhere.
+TEST(BlockSearch, SameStateAfterEveryStep) {
+  ScratchDir dir;
+  std::mt19937 random(20261211);
+  for (int report = 0; report < 400; ++report) {
+    write_file(dir / "r.out", random_report(random));
+    for (bool passes_order : {true, false}) {
+      std::vector<Step> steps = random_steps(random, passes_order);
+      for (std::size_t read_size : {std::size_t{97}, std::size_t{1021}, std::size_t{4099}}) {
+        long step = report % 2 == 0 ? 7 : 1000000;
+        std::string plain = run_steps(dir / "r.out", steps, false, read_size, step);
+        std::string block = run_steps(dir / "r.out", steps, true, read_size, step);
+        ASSERT_EQ(plain, block) << "report " << report << ", read size " << read_size << ", checkpoints " << step;
+      }
+    }
   }
 }

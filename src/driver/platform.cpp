@@ -83,6 +83,8 @@ std::FILE *open_output(const char *name) { return open_named(name, L"w"); }
 
 std::FILE *open_reading(const char *name) { return open_named(name, L"rb"); }
 
+bool seek_report(std::FILE *f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
+
 // Volume serial number and file index identify a file, whatever name or link leads to it.
 bool same_file(std::FILE *f, const char *name) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
@@ -195,6 +197,8 @@ std::FILE *open_report(const char *name) {
 std::FILE *open_output(const char *name) { return std::fopen(name, "w"); }
 
 std::FILE *open_reading(const char *name) { return std::fopen(name, "rb"); }
+
+bool seek_report(std::FILE *f, long long offset) { return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0; }
 
 // Device and inode identify a file, whatever name, symbolic or hard link leads to it.
 bool same_file(std::FILE *f, const char *name) {

@@ -16,6 +16,9 @@ std::FILE *open_output(const char *name);
 // Opens a file the program wrote earlier for reading without newline translation.
 std::FILE *open_reading(const char *name);
 
+// Moves the report's read position to offset (beyond 2 GiB too); false when it cannot.
+bool seek_report(std::FILE *f, long long offset);
+
 // True when name exists and is the very file open in f (a link to it included).
 bool same_file(std::FILE *f, const char *name);
 

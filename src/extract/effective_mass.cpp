@@ -9,7 +9,6 @@ bool mem_found = false;
 
 namespace {
 
-constexpr const char *MEM_TITLE = "E F F E C T I V E";
 constexpr long MEM_BOUND = 1000000;  // turns of the title search
 constexpr long MEM_LINES = 500;      // lines after the title are copied until this count is passed
 

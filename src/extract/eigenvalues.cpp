@@ -17,7 +17,6 @@ double last_frequency = 0;
 
 namespace {
 
-constexpr const char *EIGEN_TITLE = "R E A L   E I G E N V A L U E S";
 constexpr long EIGEN_BOUND = 2000000;  // turns of the title search
 
 bool eigen_done = false;  // the table has been read; the search runs only until then

@@ -1,5 +1,7 @@
 // The report is read through one fixed block buffer; lines are cut from it into line_buf with the
-// same pieces that fgets into a 200-byte buffer would give.
+// same pieces that fgets into a 200-byte buffer would give. Every piece handed out is counted from
+// the top of the report, and while the report is read from its top without a gap, the record notes
+// where each title first stands and the pieces at the checkpoints.
 #include "extract/line_scan.h"
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "extract/number_forms.h"
+#include "extract/report_input.h"
 
 namespace modalyx {
 
@@ -17,57 +20,114 @@ std::array<double, TOKEN_COUNT> token_value{};
 long scan_count = 0;
 long long line_reads = 0;
 
+std::array<char, BLOCK_CAPACITY> in_block;
+std::size_t in_pos = 0;
+std::size_t in_end = 0;
+long long block_offset = 0;
+bool at_end = false;
+long long piece_number = 0;
+long long line_start = 0;
+std::size_t read_size = BLOCK_CAPACITY;
+
+bool record_live = true;
+long long record_pieces = 0;
+long long record_last_start = 0;
+std::array<long long, TITLE_COUNT> title_piece{-1, -1, -1, -1};
+std::array<long long, TITLE_COUNT> title_start{};
+std::array<long long, MOST_CHECKPOINTS + 1> checkpoint_start{};
+long checkpoint_step = 1000000;
+
 namespace {
 
-constexpr std::size_t INPUT_BLOCK = std::size_t{1} << 18;  // bytes read from the report at once
+bool input_exhausted = false;  // a read returned nothing: the end of the report, or a failure
+bool read_failed = false;      // a read or rewind error was told already
 
-std::array<char, INPUT_BLOCK> in_block;  // report bytes not yet handed out
-std::size_t in_pos = 0;                  // next byte of in_block to hand out
-std::size_t in_end = 0;                  // end of the bytes in in_block
-bool at_end = false;                     // a read found the end of the report
-bool read_failed = false;                // a read error was reported already
+}  // namespace
 
-bool fill_block() {
+bool refill() {
   std::FILE *f = file_slots[SLOT_INPUT];
-  if (f == nullptr) return false;
-  std::size_t n = std::fread(in_block.data(), 1, in_block.size(), f);
+  if (f == nullptr || input_exhausted) return false;
+  std::size_t left = in_end - in_pos;
+  std::memmove(in_block.data(), in_block.data() + in_pos, left);
+  block_offset += static_cast<long long>(in_pos);
+  in_pos = 0;
+  in_end = left;
+  std::size_t room = in_block.size() - in_end;
+  std::size_t n = std::fread(in_block.data() + in_end, 1, room < read_size ? room : read_size, f);
   if (n == 0) {
-    // A failed read must not pass for the end of an intact report.
-    if (std::ferror(f) && !read_failed) {
-      read_failed = true;
-      report_failure("read", file_names[SLOT_INPUT].data());
+    input_exhausted = true;
+    // A failed read must not pass for the end of an intact report, nor feed the record.
+    if (std::ferror(f) != 0) {
+      record_live = false;
+      if (!read_failed) {
+        read_failed = true;
+        report_failure("read", file_names[SLOT_INPUT].data());
+      }
     }
     return false;
   }
-  in_pos = 0;
-  in_end = n;
+  in_end += n;
   return true;
 }
 
-}  // namespace
+void show_piece(std::size_t from, std::size_t to) {
+  std::memcpy(line_buf.data(), in_block.data() + from, to - from);
+  line_buf[to - from] = '\0';
+  line_start = block_offset + static_cast<long long>(from);
+}
+
+void deliver_piece(std::size_t from, std::size_t to) {
+  show_piece(from, to);
+  in_pos = to;
+  ++piece_number;
+  note_piece();
+}
+
+int title_index(const char *marker) {
+  for (int i = 0; i < TITLE_COUNT; ++i)
+    if (std::strcmp(marker, TITLES[i]) == 0) return i;
+  return -1;
+}
+
+// The record grows only at its frontier, from pieces read in order from the top.
+void note_piece() {
+  if (!record_live || piece_number - 1 != record_pieces) return;
+  for (int i = 0; i < TITLE_COUNT; ++i) {
+    if (title_piece[i] < 0 && has_marker(TITLES[i])) {
+      title_piece[i] = record_pieces;
+      title_start[i] = line_start;
+    }
+  }
+  ++record_pieces;
+  record_last_start = line_start;
+  long long j = record_pieces / checkpoint_step;
+  if (record_pieces % checkpoint_step == 0 && j <= MOST_CHECKPOINTS) checkpoint_start[j] = line_start;
+}
 
 bool read_line() {
   ++line_reads;
   if (at_end) return false;
-  constexpr std::size_t most = sizeof line_buf - 1;
-  std::size_t n = 0;
-  while (n < most) {
-    if (in_pos == in_end && !fill_block()) break;
-    std::size_t want = in_end - in_pos < most - n ? in_end - in_pos : most - n;
+  for (;;) {
+    std::size_t available = in_end - in_pos;
     const char *from = in_block.data() + in_pos;
-    const void *nl = std::memchr(from, '\n', want);
-    std::size_t take = nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1 : want;
-    std::memcpy(line_buf.data() + n, from, take);
-    n += take;
-    in_pos += take;
-    if (nl != nullptr) break;
+    const void *nl = std::memchr(from, '\n', available < PIECE ? available : PIECE);
+    if (nl != nullptr) {
+      deliver_piece(in_pos, static_cast<std::size_t>(static_cast<const char *>(nl) - in_block.data()) + 1);
+      return true;
+    }
+    if (available >= PIECE) {
+      deliver_piece(in_pos, in_pos + PIECE);
+      return true;
+    }
+    if (!refill()) {
+      if (available == 0) {
+        at_end = true;
+        return false;
+      }
+      deliver_piece(in_pos, in_end);  // the last line, without a line feed
+      return true;
+    }
   }
-  if (n == 0) {
-    at_end = true;
-    return false;
-  }
-  line_buf[n] = '\0';
-  return true;
 }
 
 bool input_ended() { return at_end; }
@@ -113,21 +173,6 @@ bool word_value(int n, double *value) {
   return true;
 }
 
-namespace {
-
-constexpr std::size_t PIECE = sizeof line_buf - 1;  // characters of one read at most
-
-// Puts the piece [from, to) of the block into line_buf, as read_line would have left it.
-void keep_piece(const char *from, const char *to) {
-  auto length = static_cast<std::size_t>(to - from);
-  std::memcpy(line_buf.data(), from, length);
-  line_buf[length] = '\0';
-}
-
-std::size_t offset_in_block(const char *p) { return static_cast<std::size_t>(p - in_block.data()); }
-
-// One turn of the search: read a piece and test it.
-enum class Turn { found, go_on, stop };
 Turn plain_turn(const char *marker, long bound) {
   bool got = read_line();
   if (has_marker(marker)) return Turn::found;
@@ -135,81 +180,10 @@ Turn plain_turn(const char *marker, long bound) {
   return scan_count >= bound || !got ? Turn::stop : Turn::go_on;
 }
 
-// The search has reached its bound inside the line [line, line_end): the piece of the last turn
-// is consumed and left in line_buf.
-bool stop_at_bound(const char *line, const char *line_end, long bound) {
-  long turns = bound - scan_count > 1 ? bound - scan_count : 1;  // a search always takes one turn
-  const char *piece = line + static_cast<std::size_t>(turns - 1) * PIECE;
-  const char *piece_end = line_end - piece > static_cast<std::ptrdiff_t>(PIECE) ? piece + PIECE : line_end;
-  keep_piece(piece, piece_end);
-  in_pos = offset_in_block(piece_end);
-  scan_count += turns;
-  return false;
-}
-
-// Searches the whole lines of the block at once and counts the turns they would have taken: a line
-// of n characters with its line feed is (n + 198) / 199 pieces. A hit counts only where the plain
-// test would see it: within one piece, and before any zero byte in that piece.
-bool block_find(const char *marker, long bound) {
-  const std::size_t marker_length = std::strlen(marker);
-  for (;;) {
-    if (at_end || (in_pos == in_end && !fill_block())) {
-      // At the end the unchanged last piece is tested once more, exactly as a plain turn does.
-      return plain_turn(marker, bound) == Turn::found;
-    }
-    const char *begin = in_block.data() + in_pos;
-    const char *last_nl = find_last_byte(begin, in_end - in_pos, '\n');
-    if (last_nl == nullptr) {
-      // No whole line left in the block: a piece the plain way, which refills the block.
-      Turn turn = plain_turn(marker, bound);
-      if (turn != Turn::go_on) return turn == Turn::found;
-      continue;
-    }
-    const char *region_end = last_nl + 1;
-    const char *cursor = begin;  // the first piece not yet counted
-    const char *from = begin;    // where the marker is looked for next
-    const char *last_line = begin;
-    for (;;) {
-      const char *hit = find_bytes(from, static_cast<std::size_t>(region_end - from), marker, marker_length);
-      const char *line_end = nullptr;
-      while (cursor != region_end) {
-        line_end =
-            static_cast<const char *>(std::memchr(cursor, '\n', static_cast<std::size_t>(region_end - cursor))) + 1;
-        if (hit != nullptr && hit < line_end) break;
-        auto pieces = static_cast<long>((static_cast<std::size_t>(line_end - cursor) + PIECE - 1) / PIECE);
-        if (scan_count + pieces >= bound) return stop_at_bound(cursor, line_end, bound);
-        scan_count += pieces;
-        last_line = cursor;
-        cursor = line_end;
-      }
-      if (hit == nullptr) break;
-      auto before =
-          static_cast<long>(static_cast<std::size_t>(hit - cursor) / PIECE);  // pieces of the line before the hit's
-      if (before > 0 && scan_count + before >= bound) return stop_at_bound(cursor, line_end, bound);
-      const char *piece = cursor + before * static_cast<long>(PIECE);
-      const char *piece_end = line_end - piece > static_cast<std::ptrdiff_t>(PIECE) ? piece + PIECE : line_end;
-      if (hit + marker_length <= piece_end &&
-          std::memchr(piece, '\0', static_cast<std::size_t>(hit - piece)) == nullptr) {
-        scan_count += before;
-        keep_piece(piece, piece_end);
-        in_pos = offset_in_block(piece_end);
-        return true;
-      }
-      from = hit + 1;  // the plain test would not see this one
-    }
-    // Every line of the region was a turn without the marker; the last piece stays in line_buf.
-    auto last_length = static_cast<std::size_t>(region_end - last_line);
-    keep_piece(last_line + (last_length - 1) / PIECE * PIECE, region_end);
-    in_pos = offset_in_block(region_end);
-  }
-}
-
-}  // namespace
-
 bool block_search = true;
 
 bool find_line_with(const char *marker, long bound) {
-  if (block_search) return block_find(marker, bound);
+  if (block_search) return fast_find(marker, bound);
   for (;;) {
     Turn turn = plain_turn(marker, bound);
     if (turn != Turn::go_on) return turn == Turn::found;
@@ -217,16 +191,25 @@ bool find_line_with(const char *marker, long bound) {
 }
 
 void rewind_input() {
+  // The walk leaves its frontier here: remember the last piece it holds, for a jump to it.
+  if (record_live && piece_number == record_pieces) record_last_start = line_start;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f != nullptr) {
-    if (std::fseek(f, 0, SEEK_SET) != 0 && !read_failed) {
-      read_failed = true;
-      report_failure("rewind", file_names[SLOT_INPUT].data());
+    if (!seek_report(f, 0)) {
+      // A report that cannot seek (a pipe) goes on where it is, and the record is of no use.
+      record_live = false;
+      if (!read_failed) {
+        read_failed = true;
+        report_failure("rewind", file_names[SLOT_INPUT].data());
+      }
     }
     std::clearerr(f);
   }
   in_pos = in_end = 0;
+  block_offset = 0;
+  piece_number = 0;
   at_end = false;
+  input_exhausted = false;
 }
 
 void reset_line_scan() {
@@ -236,8 +219,18 @@ void reset_line_scan() {
   scan_count = 0;
   line_reads = 0;
   in_pos = in_end = 0;
+  block_offset = 0;
+  piece_number = 0;
+  line_start = 0;
   at_end = false;
+  input_exhausted = false;
   read_failed = false;
+  record_live = true;
+  record_pieces = 0;
+  record_last_start = 0;
+  title_piece.fill(-1);
+  title_start.fill(0);
+  checkpoint_start.fill(0);
 }
 
 }  // namespace modalyx

@@ -10,6 +10,12 @@ constexpr int LINE_BUF_SIZE = 200;  // a read stores at most 199 characters and 
 constexpr int TOKEN_COUNT = 7;      // word buffers filled by split_words
 constexpr int TOKEN_SIZE = 20;      // a stored word holds at most 19 characters
 
+// The section titles the passes search for.
+constexpr const char *EIGEN_TITLE = "R E A L   E I G E N V A L U E S";
+constexpr const char *PF_TITLE = "P A R T";
+constexpr const char *MEM_TITLE = "E F F E C T I V E";
+constexpr const char *MASS_MARKER = "CENTER OF MASS";
+
 // The line (or line piece) last read from the report, its terminator kept.
 extern std::array<char, LINE_BUF_SIZE> line_buf;
 // Words of the last split; each keeps its contents until a later split reaches it.
@@ -51,9 +57,15 @@ bool word_value(int n, double *value);
 // since every later turn would test the same unchanged line.
 bool find_line_with(const char *marker, long bound);
 
-// True: find_line_with searches whole blocks of the report at once. False: it reads and tests one
-// piece at a time; kept as the reference that the block search must match byte for byte.
+// True: find_line_with searches whole blocks of the report at once, for every title in one walk,
+// and a search from the top goes straight to what an earlier walk saw. False: it reads and tests
+// one piece at a time; kept as the reference that the block search must match byte for byte.
 extern bool block_search;
+
+// Tuning for tests, so that block ends and checkpoints fall often: the bytes asked of each read of
+// the report (at most the block's capacity) and the turns between remembered checkpoints.
+extern std::size_t read_size;
+extern long checkpoint_step;
 
 // Moves back to the report's first line and forgets the end of input.
 void rewind_input();

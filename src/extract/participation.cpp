@@ -12,7 +12,6 @@ bool pf_found = false;
 
 namespace {
 
-constexpr const char *PF_TITLE = "P A R T";
 constexpr long PF_BOUND = 1000000;  // turns of the title search
 constexpr long PF_ROWS = 500;       // the last row number copied; rows are counted from 0
 

@@ -15,7 +15,6 @@ bool mass_found = false;
 
 namespace {
 
-constexpr const char *MASS_MARKER = "CENTER OF MASS";
 constexpr long MASS_BOUND = 2000000;  // turns of the marker search
 constexpr int MASS_LINES = 5;         // the marker line and the four after it
 

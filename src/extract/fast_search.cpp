@@ -1,0 +1,309 @@
+// The block search: find_line_with over whole blocks of the report, with the answer the plain
+// search (one piece read and tested per turn) would give, byte for byte.
+//
+// Invariants that keep it identical to the plain search:
+// - A block is handled as a region of whole pieces: its whole lines, then the whole 199-character
+//   pieces of an unfinished last line; the rest (less than a piece) waits for the next read. So a
+//   long line costs time in proportion to its length.
+// - Only has_marker's view decides a hit: the marker lies within one piece, and no zero byte stands
+//   before it in that piece. A marker split across two pieces, or behind a zero byte, is no hit.
+// - Turns are counted in bulk only while scan_count plus the region's turns stays below the bound,
+//   and while the walk does not pass a checkpoint or the record's frontier; otherwise the search
+//   goes piece by piece through plain_turn, which counts, stops and feeds the record exactly.
+// - After a region without a hit, line_buf holds its last piece, as after the plain turns; at the
+//   end of the report the plain turn tests that unchanged last piece once more.
+// - While the walk is at the record's frontier, every title is looked for in the same pass; the
+//   first piece holding each is noted with its number and offset. A search from the top (read
+//   position at the top, scan_count 0) then seeks straight to its title's first piece when that is
+//   below the bound, else to the checkpoint at or below its bound or to the frontier, and scans on
+//   from there. Piece numbers count from the top of the report, not turns of a pass.
+// - Only successful reads and seeks feed the record; any failure switches it off for the run.
+#include <cstdint>
+#include <cstring>
+
+#include "driver/file_slots.h"
+#include "driver/platform.h"
+#include "extract/line_scan.h"
+#include "extract/report_input.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace modalyx {
+namespace {
+
+// A marker the walk looks for, found by one of its rarer bytes (its anchor) and confirmed whole.
+struct Watched {
+  const char *text;
+  std::size_t length;
+  std::size_t anchor;  // offset of the anchor byte in the marker
+  char anchor_byte;
+  int title;  // index in TITLES, or -1 for a marker of its own
+};
+
+constexpr int MOST_WATCHED = TITLE_COUNT + 1;  // the searched marker and the other titles
+// Letters rare in rows of numbers and page headings, the best first. Every title has one of them
+// within its first 21 characters.
+constexpr const char *RARE_BYTES = "VTKXQZJWYMBPCGFLHU";
+
+std::array<Watched, MOST_WATCHED> watched;  // watched[0] is the searched marker
+int watched_count = 0;
+std::array<char, MOST_WATCHED> anchor_bytes;  // the distinct anchor bytes of the watched markers
+int anchor_count = 0;
+std::size_t most_anchor = 0;  // the largest anchor offset
+
+void watch(const char *text, int title) {
+  std::size_t length = std::strlen(text);
+  std::size_t anchor = 0;
+  for (const char *r = RARE_BYTES; *r != '\0'; ++r) {
+    if (const void *at = std::memchr(text, *r, length)) {
+      anchor = static_cast<std::size_t>(static_cast<const char *>(at) - text);
+      break;
+    }
+  }
+  watched[static_cast<std::size_t>(watched_count++)] = {text, length, anchor, text[anchor], title};
+  if (anchor > most_anchor) most_anchor = anchor;
+  for (int k = 0; k < anchor_count; ++k)
+    if (anchor_bytes[static_cast<std::size_t>(k)] == text[anchor]) return;
+  anchor_bytes[static_cast<std::size_t>(anchor_count++)] = text[anchor];
+}
+
+// The searched marker, and at the frontier every title not yet seen.
+void watch_for(const char *marker, bool frontier) {
+  watched_count = anchor_count = 0;
+  most_anchor = 0;
+  watch(marker, title_index(marker));
+  if (!frontier) return;
+  for (int t = 0; t < TITLE_COUNT; ++t)
+    if (title_piece[static_cast<std::size_t>(t)] < 0 && watched[0].title != t) watch(TITLES[t], t);
+}
+
+// The start of the piece holding block offset s, the walk being at piece boundary `from` of its line.
+std::size_t piece_holding(std::size_t from, std::size_t s) {
+  const char *base = in_block.data();
+  const char *nl = find_last_byte(base + from, s - from, '\n');
+  std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : from;
+  return line + (s - line) / PIECE * PIECE;
+}
+
+// The earliest confirmed marker so far.
+struct Best {
+  std::size_t piece;
+  std::size_t start;  // where the earliest confirmed marker starts
+  int which;
+};
+
+// Looks at a possible marker whose anchor byte stands at q. True when no later anchor can give an
+// earlier hit than the best one found.
+bool consider(std::size_t from, std::size_t to, std::size_t q, Best &best) {
+  if (best.which >= 0 && q > best.start + most_anchor) return true;
+  const char *base = in_block.data();
+  for (int k = 0; k < watched_count; ++k) {
+    const Watched &w = watched[static_cast<std::size_t>(k)];
+    if (w.anchor_byte != base[q] || q < from + w.anchor) continue;
+    std::size_t s = q - w.anchor;
+    if (s + w.length > to || (best.which >= 0 && s >= best.start)) continue;
+    if (std::memcmp(base + s, w.text, w.length) != 0) continue;
+    std::size_t piece = piece_holding(from, s);
+    if (s + w.length > piece + PIECE || std::memchr(base + piece, '\0', s - piece) != nullptr) continue;
+    best = {piece, s, k};
+  }
+  return false;
+}
+
+// The first piece in [from, to) (whole pieces) that holds a watched marker as has_marker sees it,
+// or to; *which tells the marker (an index in watched), -1 for none.
+std::size_t first_event(std::size_t from, std::size_t to, int *which) {
+  const char *base = in_block.data();
+  Best best{to, to, -1};
+  std::size_t q = from;
+#if defined(__SSE2__)
+  __m128i anchors[MOST_WATCHED];
+  for (int k = 0; k < anchor_count; ++k) anchors[k] = _mm_set1_epi8(anchor_bytes[static_cast<std::size_t>(k)]);
+  for (; q + 64 <= to; q += 64) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + q + 16 * part));
+      __m128i hit = _mm_cmpeq_epi8(v, anchors[0]);
+      for (int k = 1; k < anchor_count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, anchors[k]));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      if (consider(from, to, q + static_cast<std::size_t>(__builtin_ctzll(mask)), best)) goto done;
+    }
+  }
+#endif
+  for (; q < to; ++q) {
+    if (std::memchr(anchor_bytes.data(), base[q], static_cast<std::size_t>(anchor_count)) == nullptr) continue;
+    if (consider(from, to, q, best)) break;
+  }
+#if defined(__SSE2__)
+done:
+#endif
+  *which = best.which;
+  return best.piece;
+}
+
+// The pieces in [from, to), both piece boundaries, from being one of its line's.
+long long count_pieces(std::size_t from, std::size_t to) {
+  const char *base = in_block.data();
+  long long pieces = 0;
+  std::size_t line = from;  // a piece boundary of the line being walked
+  std::size_t p = from;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; p + 64 <= to; p += 64) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + p + 16 * part));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))))
+              << (16 * part);
+    }
+    if (mask == 0) continue;
+    // Only the first line feed can end a line longer than a piece; the others are within 64 bytes.
+    std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(mask));
+    pieces += static_cast<long long>((first - line) / PIECE) + __builtin_popcountll(mask);
+    line = p + 64 - static_cast<std::size_t>(__builtin_clzll(mask));
+  }
+#endif
+  while (p < to) {
+    const void *nl = std::memchr(base + p, '\n', to - p);
+    if (nl == nullptr) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char *>(nl) - base);
+    pieces += static_cast<long long>((at - line) / PIECE) + 1;
+    line = p = at + 1;
+  }
+  return pieces + static_cast<long long>((to - line) / PIECE);
+}
+
+// The end of the whole pieces in the unread part of the block.
+std::size_t region_end() {
+  const char *base = in_block.data();
+  const char *nl = find_last_byte(base + in_pos, in_end - in_pos, '\n');
+  std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : in_pos;
+  return line + (in_end - line) / PIECE * PIECE;
+}
+
+// The start of the last piece of the region [from, to).
+std::size_t last_piece_start(std::size_t from, std::size_t to) {
+  const char *base = in_block.data();
+  if (base[to - 1] != '\n') return to - PIECE;  // a piece cut inside a long line
+  const char *nl = find_last_byte(base + from, to - 1 - from, '\n');
+  std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : from;
+  return line + (to - 1 - line) / PIECE * PIECE;
+}
+
+// The end of the piece starting at block offset start, within the region ending at to.
+std::size_t piece_end(std::size_t start, std::size_t to) {
+  std::size_t most = to - start < PIECE ? to - start : PIECE;
+  const void *nl = std::memchr(in_block.data() + start, '\n', most);
+  return nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - in_block.data()) + 1 : start + most;
+}
+
+// Seeks to the piece of the given number starting at offset, and reads it into line_buf. On a
+// failure the record is switched off and the report rewound, so the search goes on the plain way.
+bool jump_to(long long offset, long long number) {
+  std::FILE *f = file_slots[SLOT_INPUT];
+  if (f != nullptr && seek_report(f, offset)) {
+    std::clearerr(f);
+    in_pos = in_end = 0;
+    block_offset = offset;
+    piece_number = number;
+    at_end = false;
+    if (read_line()) return true;
+  }
+  record_live = false;
+  rewind_input();
+  return false;
+}
+
+enum class Jump { found, stopped, scan_on };
+
+// A search from the top of the report, answered as far as the record reaches.
+Jump jump_from_top(int title, long bound) {
+  auto t = static_cast<std::size_t>(title);
+  if (title_piece[t] >= 0 && title_piece[t] < bound) {
+    if (!jump_to(title_start[t], title_piece[t])) return Jump::scan_on;
+    scan_count = static_cast<long>(title_piece[t]);
+    return Jump::found;
+  }
+  // No piece before the bound or the frontier holds the title: every turn up to there fails.
+  long long reach = bound < record_pieces ? bound : record_pieces;
+  long long turns = 0;
+  long long offset = 0;
+  if (reach == record_pieces) {
+    turns = record_pieces;
+    offset = record_last_start;
+  } else {
+    long long j = reach / checkpoint_step < MOST_CHECKPOINTS ? reach / checkpoint_step : MOST_CHECKPOINTS;
+    turns = j * checkpoint_step;
+    offset = checkpoint_start[static_cast<std::size_t>(j)];
+  }
+  if (turns == 0 || !jump_to(offset, turns - 1)) return Jump::scan_on;
+  scan_count = static_cast<long>(turns);
+  return turns >= bound ? Jump::stopped : Jump::scan_on;
+}
+
+}  // namespace
+
+bool fast_find(const char *marker, long bound) {
+  int title = title_index(marker);
+  bool at_top = block_offset == 0 && in_end == 0 && piece_number == 0 && !at_end;
+  if (title >= 0 && at_top && scan_count == 0 && record_live && record_pieces > 0) {
+    Jump jump = jump_from_top(title, bound);
+    if (jump != Jump::scan_on) return jump == Jump::found;
+  }
+  for (;;) {
+    if (at_end) return plain_turn(marker, bound) == Turn::found;
+    std::size_t to = region_end();
+    if (to == in_pos) {
+      // Less than a piece is left: read more, or at the end of the report let the plain turn
+      // deliver the last piece and meet the end.
+      if (refill()) continue;
+      Turn turn = plain_turn(marker, bound);
+      if (turn != Turn::go_on) return turn == Turn::found;
+      continue;
+    }
+    bool frontier = record_live && piece_number == record_pieces;
+    watch_for(marker, frontier);
+    int which = -1;
+    std::size_t from = in_pos;
+    std::size_t event = first_event(from, to, &which);
+    long long pieces = count_pieces(from, event);
+
+    long long limit = bound - scan_count;
+    if (record_live) {
+      long long next = frontier ? (record_pieces / checkpoint_step + 1) * checkpoint_step : record_pieces;
+      if (!frontier || next / checkpoint_step <= MOST_CHECKPOINTS)
+        limit = limit < next - piece_number ? limit : next - piece_number;
+    }
+    if (pieces >= limit) {
+      // The bound, a checkpoint or the frontier lies ahead: piece by piece up to it.
+      for (long long i = 0; i < (limit > 1 ? limit : 1); ++i) {
+        Turn turn = plain_turn(marker, bound);
+        if (turn != Turn::go_on) return turn == Turn::found;
+      }
+      continue;
+    }
+
+    scan_count += static_cast<long>(pieces);
+    piece_number += pieces;
+    if (frontier) record_pieces += pieces;
+    in_pos = event;
+    if (which < 0) {
+      show_piece(last_piece_start(from, to), to);
+      continue;
+    }
+    if (which == 0) {
+      deliver_piece(event, piece_end(event, to));
+      return true;
+    }
+    // Another title, first seen here: noted, and the walk goes on from its piece.
+    auto t = static_cast<std::size_t>(watched[static_cast<std::size_t>(which)].title);
+    title_piece[t] = piece_number;
+    title_start[t] = block_offset + static_cast<long long>(event);
+  }
+}
+
+}  // namespace modalyx
