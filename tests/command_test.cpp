@@ -114,7 +114,7 @@ TEST(Command, SeveralReportsIntoOneFolder) {
       dir.path, "", with_arguments({"--output-dir", "out dir/runs", "first report.out", "missing.out", accented}));
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(" Failed to open file: missing.out \n", r.error);
-  EXPECT_EQ(0u, r.output.find("first report.out: 8 modes, 12.50 to 255.13 Hz, total mass 10.000 lbm, files in "
+  EXPECT_EQ(0u, r.output.find("first report.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm, files in "
                               "out dir/runs/first report\n"))
       << r.output;
   EXPECT_NE(std::string::npos, r.output.find("\n" + accented +

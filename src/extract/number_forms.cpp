@@ -5,7 +5,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -13,51 +12,10 @@
 namespace modalyx {
 namespace {
 
-constexpr int SIG_DIGITS = 17;                   // enough to tell every double from its neighbours
-constexpr std::uint32_t LIMB_BASE = 1000000000;  // nine decimal digits per limb
-// |m| * 5^1126 (the smallest subnormal) has about 805 digits, 2^1024 has 309.
-constexpr int LIMBS = 100;
+constexpr int SIG_DIGITS = 17;         // enough to tell every double from its neighbours
 constexpr int NUMBER_COPY_SIZE = 512;  // a number span longer than any line the program reads
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// An unsigned integer of up to LIMBS base-1e9 limbs, least significant first.
-struct Big {
-  std::array<std::uint32_t, LIMBS> limb;
-  int used;
-};
-
-void big_multiply(Big &b, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (int i = 0; i < b.used; ++i) {
-    std::uint64_t t = std::uint64_t{b.limb[i]} * factor + carry;
-    b.limb[i] = static_cast<std::uint32_t>(t % LIMB_BASE);
-    carry = t / LIMB_BASE;
-  }
-  while (carry != 0 && b.used < LIMBS) {
-    b.limb[b.used++] = static_cast<std::uint32_t>(carry % LIMB_BASE);
-    carry /= LIMB_BASE;
-  }
-}
-
-// Writes the decimal digits of b without leading zeros; returns their number.
-int big_digits(const Big &b, char *out) {
-  int n = 0;
-  int top = b.used - 1;
-  char group[16];
-  int g = 0;
-  for (std::uint32_t v = b.limb[top]; v != 0 || g == 0; v /= 10) group[g++] = static_cast<char>('0' + v % 10);
-  while (g > 0) out[n++] = group[--g];
-  for (int i = top - 1; i >= 0; --i) {
-    std::uint32_t v = b.limb[i];
-    for (int k = 8; k >= 0; --k) {
-      out[n + k] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    }
-    n += 9;
-  }
-  return n;
-}
 
 // Adds one unit at the last of the n digits; returns true when the carry ran out of the first.
 bool round_up(char *digits, int n) {
@@ -92,46 +50,16 @@ void decimal_digits(double value, char digits[17], int *exponent) {
   *exponent = 0;
   double a = std::fabs(value);
   if (a == 0 || !std::isfinite(a)) return;
-
-  // a = mantissa * 2^shift exactly; for shift < 0, a = mantissa * 5^-shift / 10^-shift.
-  int e2 = 0;
-  double m = std::frexp(a, &e2);
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(m, 53));
-  int shift = e2 - 53;
-  Big b{};
-  b.used = 0;
-  for (; mantissa != 0; mantissa /= LIMB_BASE) b.limb[b.used++] = static_cast<std::uint32_t>(mantissa % LIMB_BASE);
-  int point = 0;  // decimal digits after the point
-  if (shift > 0) {
-    for (int s = shift; s > 0; s -= 29) big_multiply(b, std::uint32_t{1} << (s < 29 ? s : 29));
-  } else if (shift < 0) {
-    point = -shift;
-    for (int s = point; s > 0; s -= 13) {
-      std::uint32_t f = 1;
-      for (int k = 0; k < (s < 13 ? s : 13); ++k) f *= 5;
-      big_multiply(b, f);
-    }
-  }
-
-  std::array<char, LIMBS * 9 + 16> all{};
-  int n = big_digits(b, all.data());
-  *exponent = n - 1 - point;
-  if (n <= SIG_DIGITS) {
-    std::memcpy(digits, all.data(), static_cast<std::size_t>(n));
-    return;
-  }
-  std::memcpy(digits, all.data(), SIG_DIGITS);
-  // Round to nearest, ties to even, as an exact conversion does.
-  char next = all[SIG_DIGITS];
-  bool rest = false;
-  for (int i = SIG_DIGITS + 1; i < n && !rest; ++i) rest = all[static_cast<std::size_t>(i)] != '0';
-  bool odd = ((digits[SIG_DIGITS - 1] - '0') & 1) != 0;
-  if (next > '5' || (next == '5' && (rest || odd))) {
-    if (round_up(digits, SIG_DIGITS)) {
-      digits[0] = '1';
-      ++*exponent;
-    }
-  }
+  // "d.dddddddddddddddde+XX", correctly rounded: the digits, then the exponent.
+  std::array<char, 40> text{};
+  auto written =
+      std::to_chars(text.data(), text.data() + text.size(), a, std::chars_format::scientific, SIG_DIGITS - 1);
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text.data() + 2, SIG_DIGITS - 1);
+  const char *e = text.data() + 2 + (SIG_DIGITS - 1);  // at the 'e'
+  const char *sign = e + 1;
+  std::from_chars(sign + 1, written.ptr, *exponent);
+  if (*sign == '-') *exponent = -*exponent;
 }
 
 int format_fixed(char *out, double value, int width, int decimals) {
@@ -196,19 +124,9 @@ int format_exp(char *out, double value, int width, int decimals) {
 }
 
 int format_whole(char *out, long long value) {
-  char body[32];
-  int n = 0;
-  unsigned long long mag =
-      value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-  char rev[24];
-  int r = 0;
-  do {
-    rev[r++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  } while (mag != 0);
-  if (value < 0) body[n++] = '-';
-  while (r > 0) body[n++] = rev[--r];
-  return pad_left(out, body, n, 0);
+  char *end = std::to_chars(out, out + FORM_SIZE - 1, value).ptr;
+  *end = '\0';
+  return static_cast<int>(end - out);
 }
 
 const char *read_number(const char *s, double *value, bool fortran_exponent) {
