@@ -73,6 +73,53 @@ TEST(BlockSearch, SameAsPlainOnGeneratedReports) {
   }
 }
 
+// Lines of 198 to 399 characters across the end of the first block, with a title in them.
+TEST(BlockSearch, SameAsPlainOnLongLinesAtTheBlockEnd) {
+  ScratchDir dir;
+  for (std::size_t length : {198, 199, 200, 398, 399}) {
+    for (std::size_t before = length - 3; before <= length + 3; ++before) {
+      std::string report;
+      while (report.size() + 120 < modalyx::BLOCK_CAPACITY - before) report += std::string(119, '-') + "\n";
+      report += std::string(modalyx::BLOCK_CAPACITY - before - report.size() - 1, '=') + "\n";
+      std::string line = std::string(length, '.');
+      line.replace(length > 199 ? 199 - 7 : length - 17, 17, "E F F E C T I V E");
+      report += line + "\n" + line + "\n CENTER OF MASS\n";
+      write_file(dir / "r.out", report);
+      expect_same(dir / "r.out");
+    }
+  }
+}
+
+// Titles three pieces either side of the real bounds, 1,000,000 and 2,000,000 turns.
+TEST(BlockSearch, SameStateAtTheBounds) {
+  ScratchDir dir;
+  const std::vector<Step> steps = {{Step::search_fresh, 2, 1000000},
+                                   {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 3, 2000000},
+                                   {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 2, 1000000},
+                                   {Step::search_on, 1, 1000000},
+                                   {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 3, 2000000}};
+  for (long shift : {-3L, -1L, 0L, 1L, 3L}) {
+    std::string report;
+    report.reserve(4200000);
+    for (long piece = 0; piece < 2000010; ++piece) {
+      if (piece == 999999 + shift)
+        report += "E F F E C T I V E\n";
+      else if (piece == 1999999 + shift)
+        report += "CENTER OF MASS\n";
+      else
+        report += " \n";
+    }
+    report += "P A R T\n";
+    write_file(dir / "r.out", report);
+    EXPECT_EQ(run_steps(dir / "r.out", steps, false, modalyx::BLOCK_CAPACITY, 1000000),
+              run_steps(dir / "r.out", steps, true, modalyx::BLOCK_CAPACITY, 1000000))
+        << "shift " << shift;
+  }
+}
+
 // Markers next to the 199-character piece boundaries and zero bytes, and lines longer than a block.
 TEST(BlockSearch, SameAsPlainOnCraftedReports) {
   const std::string eigen = "R E A L   E I G E N V A L U E S";
@@ -85,8 +132,10 @@ TEST(BlockSearch, SameAsPlainOnCraftedReports) {
       std::string("ab\0", 3) + eigen + tail + std::string("x\0P A R T\n", 10),  // after a zero byte
       std::string(600000, 'x') + "\n" + eigen + tail,                           // a line longer than a block
       std::string(262143, 'y') + "\n" + eigen + tail,                           // a line ending at the block's end
-      eigen + tail + " CENTER OF MASS",                                         // marker on the last line, no line feed
-      eigen,                                                                    // the title is the whole report
+      std::string(3000000, 'z') + eigen,                                        // no line feed at all
+      std::string(199 * 5000, 'w') + eigen + tail,  // a long line ending on a piece boundary
+      eigen + tail + " CENTER OF MASS",             // marker on the last line, no line feed
+      eigen,                                        // the title is the whole report
       "",
   };
   ScratchDir dir;

@@ -34,6 +34,7 @@ constexpr const char *USAGE =
     "  -o, --output-dir DIR  the folder for the output files\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
+    "      --                ends the options (for a report whose name begins with -)\n"
     "\n"
     "Exit status: 0 all reports read and all files written; 1 a report or a file failed (the\n"
     "others are still done); 2 a usage error.\n";

@@ -57,8 +57,8 @@ void watch(const char *text, int title) {
   std::size_t length = std::strlen(text);
   std::size_t anchor = 0;
   for (const char *r = RARE_BYTES; *r != '\0'; ++r) {
-    if (const void *at = std::memchr(text, *r, length)) {
-      anchor = static_cast<std::size_t>(static_cast<const char *>(at) - text);
+    if (const char *at = std::strchr(text, *r)) {
+      anchor = static_cast<std::size_t>(at - text);
       break;
     }
   }
@@ -86,6 +86,20 @@ std::size_t piece_holding(std::size_t from, std::size_t s) {
   std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : from;
   return line + (s - line) / PIECE * PIECE;
 }
+
+#if defined(__SSE2__)
+// Bit k set when byte k of the 64 bytes at p is one of the count bytes given.
+inline std::uint64_t byte_mask(const char *p, const __m128i *bytes, int count) {
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
+    __m128i hit = _mm_cmpeq_epi8(v, bytes[0]);
+    for (int k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+  }
+  return mask;
+}
+#endif
 
 // The earliest confirmed marker so far.
 struct Best {
@@ -122,14 +136,7 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
   __m128i anchors[MOST_WATCHED];
   for (int k = 0; k < anchor_count; ++k) anchors[k] = _mm_set1_epi8(anchor_bytes[static_cast<std::size_t>(k)]);
   for (; q + 64 <= to; q += 64) {
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + q + 16 * part));
-      __m128i hit = _mm_cmpeq_epi8(v, anchors[0]);
-      for (int k = 1; k < anchor_count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, anchors[k]));
-      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
-    }
-    for (; mask != 0; mask &= mask - 1) {
+    for (std::uint64_t mask = byte_mask(base + q, anchors, anchor_count); mask != 0; mask &= mask - 1) {
       if (consider(from, to, q + static_cast<std::size_t>(__builtin_ctzll(mask)), best)) goto done;
     }
   }
@@ -154,12 +161,7 @@ long long count_pieces(std::size_t from, std::size_t to) {
 #if defined(__SSE2__)
   const __m128i feed = _mm_set1_epi8('\n');
   for (; p + 64 <= to; p += 64) {
-    std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + p + 16 * part));
-      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))))
-              << (16 * part);
-    }
+    std::uint64_t mask = byte_mask(base + p, &feed, 1);
     if (mask == 0) continue;
     // Only the first line feed can end a line longer than a piece; the others are within 64 bytes.
     std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(mask));
