@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -90,6 +91,38 @@ TEST(BlockSearch, SameAsPlainOnLongLinesAtTheBlockEnd) {
   }
 }
 
+// Text dense in the titles' first two bytes (the search's linear way), with titles behind zero
+// bytes at and after a piece's start, across piece boundaries, and whole.
+TEST(BlockSearch, SameAsPlainWhenDenseInFalseCandidates) {
+  ScratchDir dir;
+  std::string dense;
+  while (dense.size() < 2000) dense += "R E P E C E M A ";
+  const std::vector<Step> steps = {
+      {Step::search_fresh, 0, 100000}, {Step::search_on, 1, 100000}, {Step::rewind, 0, 0},
+      {Step::search_fresh, 2, 100000}, {Step::rewind, 0, 0},         {Step::search_fresh, 3, 100000}};
+  for (const char *title : {modalyx::EIGEN_TITLE, modalyx::PF_TITLE, modalyx::MEM_TITLE, modalyx::MASS_MARKER}) {
+    for (std::size_t zero : {std::size_t{0}, std::size_t{1}, std::size_t{198}, std::size_t{199}, std::size_t{200}}) {
+      std::string behind_zero = dense.substr(0, 600);
+      behind_zero[zero] = '\0';
+      behind_zero.replace(zero + 1, std::strlen(title), title);
+      behind_zero.replace(zero + 40, std::strlen(title), title);
+      std::string across = dense.substr(0, 600);
+      across.replace(199 - 3, std::strlen(title), title);
+      std::string whole = dense.substr(0, 300);
+      whole.replace(250, std::strlen(title), title);
+      std::string report;
+      for (int i = 0; i < 40; ++i) report += dense.substr(0, 100 + static_cast<std::size_t>(i) * 37) + "\n";
+      report += behind_zero + "\n" + across + "\n" + dense + "\n" + whole + "\n" + dense + "\n";
+      write_file(dir / "r.out", report);
+      expect_same(dir / "r.out");
+      for (std::size_t read_size : {std::size_t{97}, modalyx::BLOCK_CAPACITY})
+        EXPECT_EQ(run_steps(dir / "r.out", steps, false, read_size, 7),
+                  run_steps(dir / "r.out", steps, true, read_size, 7))
+            << title << ", zero at " << zero;
+    }
+  }
+}
+
 // Titles three pieces either side of the real bounds, 1,000,000 and 2,000,000 turns.
 TEST(BlockSearch, SameStateAtTheBounds) {
   ScratchDir dir;
@@ -151,12 +184,15 @@ namespace {
 // and across the 199-character boundary of a piece.
 std::string random_report(std::mt19937 &random) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Some reports are dense in the first two bytes of the titles, which sends the search its linear way.
+  const std::string filler = pick(3) == 0 ? "R E P E C E M A " : "x1.5E+00 TV";
   std::string text;
   int lines = pick(120);
   for (int i = 0; i < lines; ++i) {
     int length = pick(10) == 0 ? pick(5000) : pick(10) == 0 ? 197 + pick(5) : pick(130);
     std::string line;
-    while (static_cast<int>(line.size()) < length) line += "x1.5E+00 TV"[pick(11)];
+    while (static_cast<int>(line.size()) < length)
+      line += filler[static_cast<std::size_t>(pick(static_cast<int>(filler.size())))];
     if (pick(3) == 0) {
       std::string marker = SEARCHED_MARKERS[pick(SEARCHED_COUNT)];
       if (pick(4) == 0) marker.resize(static_cast<std::size_t>(pick(static_cast<int>(marker.size()))));

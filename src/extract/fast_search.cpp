@@ -33,124 +33,170 @@
 namespace modalyx {
 namespace {
 
-// A marker the walk looks for, found by one of its rarer bytes (its anchor) and confirmed whole.
+// A marker the walk looks for. Candidates are found by the marker's first two bytes, as the C
+// library's strstr finds them, so that no report gives this walk more candidates per marker than
+// the plain search meets; each is confirmed whole with memcmp.
 struct Watched {
   const char *text;
-  std::size_t length;
-  std::size_t anchor;  // offset of the anchor byte in the marker
-  char anchor_byte;
-  int title;  // index in TITLES, or -1 for a marker of its own
+  std::size_t length;  // 2 or more
+  int title;           // index in TITLES, or -1 for a marker of its own
 };
 
 constexpr int MOST_WATCHED = TITLE_COUNT + 1;  // the searched marker and the other titles
-// Letters rare in rows of numbers and page headings, the best first. Every title has one of them
-// within its first 21 characters.
-constexpr const char *RARE_BYTES = "VTKXQZJWYMBPCGFLHU";
 
 std::array<Watched, MOST_WATCHED> watched;  // watched[0] is the searched marker
 int watched_count = 0;
-std::array<char, MOST_WATCHED> anchor_bytes;  // the distinct anchor bytes of the watched markers
-int anchor_count = 0;
-std::size_t most_anchor = 0;  // the largest anchor offset
-
-void watch(const char *text, int title) {
-  std::size_t length = std::strlen(text);
-  std::size_t anchor = 0;
-  for (const char *r = RARE_BYTES; *r != '\0'; ++r) {
-    if (const char *at = std::strchr(text, *r)) {
-      anchor = static_cast<std::size_t>(at - text);
-      break;
-    }
-  }
-  watched[static_cast<std::size_t>(watched_count++)] = {text, length, anchor, text[anchor], title};
-  if (anchor > most_anchor) most_anchor = anchor;
-  for (int k = 0; k < anchor_count; ++k)
-    if (anchor_bytes[static_cast<std::size_t>(k)] == text[anchor]) return;
-  anchor_bytes[static_cast<std::size_t>(anchor_count++)] = text[anchor];
-}
 
 // The searched marker, and at the frontier every title not yet seen.
 void watch_for(const char *marker, bool frontier) {
-  watched_count = anchor_count = 0;
-  most_anchor = 0;
-  watch(marker, title_index(marker));
+  watched_count = 0;
+  int title = title_index(marker);
+  watched[static_cast<std::size_t>(watched_count++)] = {marker, std::strlen(marker), title};
   if (!frontier) return;
-  for (int t = 0; t < TITLE_COUNT; ++t)
-    if (title_piece[static_cast<std::size_t>(t)] < 0 && watched[0].title != t) watch(TITLES[t], t);
-}
-
-// The start of the piece holding block offset s, the walk being at piece boundary `from` of its line.
-std::size_t piece_holding(std::size_t from, std::size_t s) {
-  const char *base = in_block.data();
-  const char *nl = find_last_byte(base + from, s - from, '\n');
-  std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : from;
-  return line + (s - line) / PIECE * PIECE;
-}
-
-#if defined(__SSE2__)
-// Bit k set when byte k of the 64 bytes at p is one of the count bytes given.
-inline std::uint64_t byte_mask(const char *p, const __m128i *bytes, int count) {
-  std::uint64_t mask = 0;
-  for (std::size_t part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
-    __m128i hit = _mm_cmpeq_epi8(v, bytes[0]);
-    for (int k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+  for (int t = 0; t < TITLE_COUNT; ++t) {
+    const char *text = TITLES[static_cast<std::size_t>(t)];
+    if (title_piece[static_cast<std::size_t>(t)] < 0 && title != t)
+      watched[static_cast<std::size_t>(watched_count++)] = {text, std::strlen(text), t};
   }
-  return mask;
 }
-#endif
 
-// The earliest confirmed marker so far.
-struct Best {
-  std::size_t piece;
-  std::size_t start;  // where the earliest confirmed marker starts
-  int which;
+// What the walk through one region knows of the bytes before the candidate it looks at: candidates
+// come in increasing order, so each byte is looked at once for line feeds and zero bytes.
+struct Seen {
+  std::size_t checked;    // [.., checked) has been looked at
+  std::size_t line;       // a piece boundary of the line holding checked
+  std::size_t last_zero;  // one past the last zero byte before checked, or 0
 };
 
-// Looks at a possible marker whose anchor byte stands at q. True when no later anchor can give an
-// earlier hit than the best one found.
-bool consider(std::size_t from, std::size_t to, std::size_t q, Best &best) {
-  if (best.which >= 0 && q > best.start + most_anchor) return true;
+// The start of the piece holding q (not before seen.checked), with seen brought up to q.
+std::size_t piece_at(std::size_t q, Seen &seen) {
   const char *base = in_block.data();
+  if (const char *nl = find_last_byte(base + seen.checked, q - seen.checked, '\n'))
+    seen.line = static_cast<std::size_t>(nl - base) + 1;
+  if (const char *zero = find_last_byte(base + seen.checked, q - seen.checked, '\0'))
+    seen.last_zero = static_cast<std::size_t>(zero - base) + 1;
+  seen.checked = q;
+  return seen.line + (q - seen.line) / PIECE * PIECE;
+}
+
+// first_event for reports dense in false candidates: each watched marker looked for on its own
+// with the C library's linear search, as the plain search's strstr does. A candidate behind a zero
+// byte sends the search to the end of its piece, so every byte is looked at a bounded number of
+// times.
+std::size_t first_event_linear(std::size_t from, std::size_t to, int *which) {
+  const char *base = in_block.data();
+  std::size_t best = to;
   for (int k = 0; k < watched_count; ++k) {
     const Watched &w = watched[static_cast<std::size_t>(k)];
-    if (w.anchor_byte != base[q] || q < from + w.anchor) continue;
-    std::size_t s = q - w.anchor;
-    if (s + w.length > to || (best.which >= 0 && s >= best.start)) continue;
-    if (std::memcmp(base + s, w.text, w.length) != 0) continue;
-    std::size_t piece = piece_holding(from, s);
-    if (s + w.length > piece + PIECE || std::memchr(base + piece, '\0', s - piece) != nullptr) continue;
-    best = {piece, s, k};
+    Seen seen{from, from, 0};
+    std::size_t pos = from;
+    while (pos < best) {
+      std::size_t end = best + w.length - 1 < to ? best + w.length - 1 : to;  // starts before best only
+      const char *found = find_bytes(base + pos, end - pos, w.text, w.length);
+      if (found == nullptr) break;
+      auto q = static_cast<std::size_t>(found - base);
+      std::size_t piece = piece_at(q, seen);
+      if (seen.last_zero > piece) {
+        const void *nl = std::memchr(base + piece, '\n', to - piece < PIECE ? to - piece : PIECE);
+        pos = nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - base) + 1 : piece + PIECE;
+      } else if (q + w.length > piece + PIECE) {
+        pos = q + 1;
+      } else {
+        best = piece;
+        *which = k;
+      }
+    }
+  }
+  return best;
+}
+
+// Whether a watched marker starting at q is a hit as has_marker sees it: whole within one piece,
+// and no zero byte before it in that piece. Sets *which to the marker's index in watched.
+bool hit_at(std::size_t to, std::size_t q, Seen &seen, int *which) {
+  const char *base = in_block.data();
+  bool candidate = false;
+  int k = 0;
+  for (; k < watched_count; ++k) {
+    const Watched &w = watched[static_cast<std::size_t>(k)];
+    if (q + w.length <= to && base[q] == w.text[0] && std::memcmp(base + q, w.text, w.length) == 0) {
+      candidate = true;
+      break;
+    }
+  }
+  if (!candidate) return false;
+  std::size_t piece = piece_at(q, seen);
+  if (seen.last_zero > piece) return false;
+  for (; k < watched_count; ++k) {
+    const Watched &w = watched[static_cast<std::size_t>(k)];
+    if (q + w.length <= to && q + w.length <= piece + PIECE && std::memcmp(base + q, w.text, w.length) == 0) {
+      *which = k;
+      return true;
+    }
   }
   return false;
 }
 
-// The first piece in [from, to) (whole pieces) that holds a watched marker as has_marker sees it,
-// or to; *which tells the marker (an index in watched), -1 for none.
+// The first piece in [from, to) (whole pieces, from a boundary of its line) that holds a watched
+// marker as has_marker sees it, or to; *which tells the marker (an index in watched), -1 for none.
+// The earliest candidate that is a hit has the earliest piece.
 std::size_t first_event(std::size_t from, std::size_t to, int *which) {
   const char *base = in_block.data();
-  Best best{to, to, -1};
+  Seen seen{from, from, 0};
+  *which = -1;
+  std::size_t misses = 0;  // candidates that were no hit
   std::size_t q = from;
 #if defined(__SSE2__)
-  __m128i anchors[MOST_WATCHED];
-  for (int k = 0; k < anchor_count; ++k) anchors[k] = _mm_set1_epi8(anchor_bytes[static_cast<std::size_t>(k)]);
-  for (; q + 64 <= to; q += 64) {
-    for (std::uint64_t mask = byte_mask(base + q, anchors, anchor_count); mask != 0; mask &= mask - 1) {
-      if (consider(from, to, q + static_cast<std::size_t>(__builtin_ctzll(mask)), best)) goto done;
+  __m128i first[MOST_WATCHED];
+  __m128i second[MOST_WATCHED];
+  for (int k = 0; k < watched_count; ++k) {
+    first[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[0]);
+    second[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[1]);
+  }
+  // The second byte of a candidate at q + 63 is read too: stop a byte short of the region's end.
+  for (; q + 65 <= to; q += 64) {
+    std::uint64_t mask = 0;
+    for (std::size_t part = 0; part < 4; ++part) {
+      const char *p = base + q + 16 * part;
+      __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
+      __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v0, first[0]), _mm_cmpeq_epi8(v1, second[0]));
+      for (int k = 1; k < watched_count; ++k)
+        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(v0, first[k]), _mm_cmpeq_epi8(v1, second[k])));
+      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (hit_at(to, at, seen, which)) return seen.line + (at - seen.line) / PIECE * PIECE;
+      // Too many false candidates: the linear way, as strstr turns to its own.
+      if (++misses > 64 + (at - from) / 32) return first_event_linear(from, to, which);
     }
   }
 #endif
-  for (; q < to; ++q) {
-    if (std::memchr(anchor_bytes.data(), base[q], static_cast<std::size_t>(anchor_count)) == nullptr) continue;
-    if (consider(from, to, q, best)) break;
+  for (; q + 1 < to; ++q) {
+    bool pair = false;
+    for (int k = 0; k < watched_count && !pair; ++k)
+      pair = base[q] == watched[static_cast<std::size_t>(k)].text[0] &&
+             base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
+    if (!pair) continue;
+    if (hit_at(to, q, seen, which)) return seen.line + (q - seen.line) / PIECE * PIECE;
+    if (++misses > 64 + (q - from) / 32) return first_event_linear(from, to, which);
   }
-#if defined(__SSE2__)
-done:
-#endif
-  *which = best.which;
-  return best.piece;
+  return to;
 }
+
+#if defined(__SSE2__)
+// Bit k set when byte k of the 64 bytes at p is a line feed.
+inline std::uint64_t feed_mask(const char *p) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))))
+            << (16 * part);
+  }
+  return mask;
+}
+#endif
 
 // The pieces in [from, to), both piece boundaries, from being one of its line's.
 long long count_pieces(std::size_t from, std::size_t to) {
@@ -159,9 +205,8 @@ long long count_pieces(std::size_t from, std::size_t to) {
   std::size_t line = from;  // a piece boundary of the line being walked
   std::size_t p = from;
 #if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
   for (; p + 64 <= to; p += 64) {
-    std::uint64_t mask = byte_mask(base + p, &feed, 1);
+    std::uint64_t mask = feed_mask(base + p);
     if (mask == 0) continue;
     // Only the first line feed can end a line longer than a piece; the others are within 64 bytes.
     std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(mask));
@@ -250,6 +295,12 @@ Jump jump_from_top(int title, long bound) {
 }  // namespace
 
 bool fast_find(const char *marker, long bound) {
+  if (marker[0] == '\0' || marker[1] == '\0') {  // found by its first two bytes: too short
+    for (;;) {
+      Turn turn = plain_turn(marker, bound);
+      if (turn != Turn::go_on) return turn == Turn::found;
+    }
+  }
   int title = title_index(marker);
   bool at_top = block_offset == 0 && in_end == 0 && piece_number == 0 && !at_end;
   if (title >= 0 && at_top && scan_count == 0 && record_live && record_pieces > 0) {
