@@ -18,6 +18,9 @@
 //   below the bound, else to the checkpoint at or below its bound or to the frontier, and scans on
 //   from there. Piece numbers count from the top of the report, not turns of a pass.
 // - Only successful reads and seeks feed the record; any failure switches it off for the run.
+// - No report makes it slower than the plain search: candidates come from the markers' first two
+//   bytes, and a region dense in false candidates is searched marker by marker with the C library's
+//   linear search, as strstr itself does.
 #include <cstdint>
 #include <cstring>
 
