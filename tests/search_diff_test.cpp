@@ -106,6 +106,7 @@ TEST(BlockSearch, SameAsPlainWhenDenseInFalseCandidates) {
       behind_zero[zero] = '\0';
       behind_zero.replace(zero + 1, std::strlen(title), title);
       behind_zero.replace(zero + 40, std::strlen(title), title);
+      behind_zero.replace((zero / 199 + 1) * 199, std::strlen(title), title);  // the next piece sees it
       std::string across = dense.substr(0, 600);
       across.replace(199 - 3, std::strlen(title), title);
       std::string whole = dense.substr(0, 300);

@@ -50,18 +50,56 @@ constexpr int MOST_WATCHED = TITLE_COUNT + 1;  // the searched marker and the ot
 std::array<Watched, MOST_WATCHED> watched;  // watched[0] is the searched marker
 int watched_count = 0;
 
+// A quick first look: 64 bytes that hold none of the watched markers' rarer bytes (their anchors),
+// nor do the next most_anchor bytes, cannot hold the start of a marker. Every title has a T or a V
+// within its first 21 bytes; rows of numbers have neither.
+constexpr const char *RARE_BYTES = "VTKXQZJWY";
+constexpr std::size_t MOST_ANCHOR = 48;
+std::array<char, MOST_WATCHED> anchor_bytes;  // distinct
+int anchor_count = 0;
+std::size_t most_anchor = 0;  // the largest offset of an anchor in its marker
+
+void watch(const char *text, int title) {
+  std::size_t length = std::strlen(text);
+  watched[static_cast<std::size_t>(watched_count++)] = {text, length, title};
+  std::size_t anchor = 0;  // the first byte, when no rarer one stands early enough
+  for (const char *r = RARE_BYTES; *r != '\0'; ++r) {
+    const char *at = std::strchr(text, *r);
+    if (at != nullptr && static_cast<std::size_t>(at - text) < MOST_ANCHOR) {
+      anchor = static_cast<std::size_t>(at - text);
+      break;
+    }
+  }
+  if (anchor > most_anchor) most_anchor = anchor;
+  for (int k = 0; k < anchor_count; ++k)
+    if (anchor_bytes[static_cast<std::size_t>(k)] == text[anchor]) return;
+  anchor_bytes[static_cast<std::size_t>(anchor_count++)] = text[anchor];
+}
+
 // The searched marker, and at the frontier every title not yet seen.
 void watch_for(const char *marker, bool frontier) {
-  watched_count = 0;
+  watched_count = anchor_count = 0;
+  most_anchor = 0;
   int title = title_index(marker);
-  watched[static_cast<std::size_t>(watched_count++)] = {marker, std::strlen(marker), title};
+  watch(marker, title);
   if (!frontier) return;
-  for (int t = 0; t < TITLE_COUNT; ++t) {
-    const char *text = TITLES[static_cast<std::size_t>(t)];
-    if (title_piece[static_cast<std::size_t>(t)] < 0 && title != t)
-      watched[static_cast<std::size_t>(watched_count++)] = {text, std::strlen(text), t};
-  }
+  for (int t = 0; t < TITLE_COUNT; ++t)
+    if (title_piece[static_cast<std::size_t>(t)] < 0 && title != t) watch(TITLES[static_cast<std::size_t>(t)], t);
 }
+
+#if defined(__SSE2__)
+// Bit k set when byte k of the 64 bytes at p is one of the count bytes given.
+inline std::uint64_t byte_mask(const char *p, const __m128i *bytes, int count) {
+  std::uint64_t mask = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
+    __m128i hit = _mm_cmpeq_epi8(v, bytes[0]);
+    for (int k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
+  }
+  return mask;
+}
+#endif
 
 // What the walk through one region knows of the bytes before the candidate it looks at: candidates
 // come in increasing order, so each byte is looked at once for line feeds and zero bytes.
@@ -70,6 +108,13 @@ struct Seen {
   std::size_t line;       // a piece boundary of the line holding checked
   std::size_t last_zero;  // one past the last zero byte before checked, or 0
 };
+
+// The end of the piece starting at block offset start, within the region ending at to.
+std::size_t piece_end(std::size_t start, std::size_t to) {
+  std::size_t most = to - start < PIECE ? to - start : PIECE;
+  const void *nl = std::memchr(in_block.data() + start, '\n', most);
+  return nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - in_block.data()) + 1 : start + most;
+}
 
 // The start of the piece holding q (not before seen.checked), with seen brought up to q.
 std::size_t piece_at(std::size_t q, Seen &seen) {
@@ -100,8 +145,7 @@ std::size_t first_event_linear(std::size_t from, std::size_t to, int *which) {
       auto q = static_cast<std::size_t>(found - base);
       std::size_t piece = piece_at(q, seen);
       if (seen.last_zero > piece) {
-        const void *nl = std::memchr(base + piece, '\n', to - piece < PIECE ? to - piece : PIECE);
-        pos = nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - base) + 1 : piece + PIECE;
+        pos = piece_end(piece, to);
       } else if (q + w.length > piece + PIECE) {
         pos = q + 1;
       } else {
@@ -115,7 +159,8 @@ std::size_t first_event_linear(std::size_t from, std::size_t to, int *which) {
 
 // Whether a watched marker starting at q is a hit as has_marker sees it: whole within one piece,
 // and no zero byte before it in that piece. Sets *which to the marker's index in watched.
-bool hit_at(std::size_t to, std::size_t q, Seen &seen, int *which) {
+// When a zero byte hides it, *hidden_to is set to the end of its piece, which the zero hides all of.
+bool hit_at(std::size_t to, std::size_t q, Seen &seen, int *which, std::size_t *hidden_to) {
   const char *base = in_block.data();
   bool candidate = false;
   int k = 0;
@@ -128,7 +173,10 @@ bool hit_at(std::size_t to, std::size_t q, Seen &seen, int *which) {
   }
   if (!candidate) return false;
   std::size_t piece = piece_at(q, seen);
-  if (seen.last_zero > piece) return false;
+  if (seen.last_zero > piece) {
+    *hidden_to = piece_end(piece, to);
+    return false;
+  }
   for (; k < watched_count; ++k) {
     const Watched &w = watched[static_cast<std::size_t>(k)];
     if (q + w.length <= to && q + w.length <= piece + PIECE && std::memcmp(base + q, w.text, w.length) == 0) {
@@ -146,7 +194,8 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
   const char *base = in_block.data();
   Seen seen{from, from, 0};
   *which = -1;
-  std::size_t misses = 0;  // candidates that were no hit
+  std::size_t misses = 0;     // candidates that were no hit
+  std::size_t hidden_to = 0;  // candidates before this are behind a zero byte in their piece
   std::size_t q = from;
 #if defined(__SSE2__)
   __m128i first[MOST_WATCHED];
@@ -155,8 +204,19 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
     first[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[0]);
     second[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[1]);
   }
+  __m128i anchors[MOST_WATCHED];
+  for (int k = 0; k < anchor_count; ++k) anchors[k] = _mm_set1_epi8(anchor_bytes[static_cast<std::size_t>(k)]);
+  const std::uint64_t reach = most_anchor == 0 ? 0 : ~std::uint64_t{0} >> (64 - most_anchor);
+  // Anchor bytes of the 64 bytes at q + 64, or all ones where those are not all in the region.
+  auto anchors_after = [&](std::size_t at) {
+    return at + 128 <= to ? byte_mask(base + at + 64, anchors, anchor_count) : ~std::uint64_t{0};
+  };
+  std::uint64_t ahead = q + 64 <= to ? byte_mask(base + q, anchors, anchor_count) : ~std::uint64_t{0};
   // The second byte of a candidate at q + 63 is read too: stop a byte short of the region's end.
   for (; q + 65 <= to; q += 64) {
+    std::uint64_t here = ahead;
+    ahead = anchors_after(q);
+    if (here == 0 && (ahead & reach) == 0) continue;
     std::uint64_t mask = 0;
     for (std::size_t part = 0; part < 4; ++part) {
       const char *p = base + q + 16 * part;
@@ -169,9 +229,10 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
     }
     for (; mask != 0; mask &= mask - 1) {
       std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (hit_at(to, at, seen, which)) return seen.line + (at - seen.line) / PIECE * PIECE;
+      if (at < hidden_to) continue;
+      if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
       // Too many false candidates: the linear way, as strstr turns to its own.
-      if (++misses > 64 + (at - from) / 32) return first_event_linear(from, to, which);
+      if (at >= hidden_to && ++misses > 64 + (at - from) / 32) return first_event_linear(from, to, which);
     }
   }
 #endif
@@ -180,26 +241,12 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
     for (int k = 0; k < watched_count && !pair; ++k)
       pair = base[q] == watched[static_cast<std::size_t>(k)].text[0] &&
              base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
-    if (!pair) continue;
-    if (hit_at(to, q, seen, which)) return seen.line + (q - seen.line) / PIECE * PIECE;
-    if (++misses > 64 + (q - from) / 32) return first_event_linear(from, to, which);
+    if (!pair || q < hidden_to) continue;
+    if (hit_at(to, q, seen, which, &hidden_to)) return seen.line + (q - seen.line) / PIECE * PIECE;
+    if (q >= hidden_to && ++misses > 64 + (q - from) / 32) return first_event_linear(from, to, which);
   }
   return to;
 }
-
-#if defined(__SSE2__)
-// Bit k set when byte k of the 64 bytes at p is a line feed.
-inline std::uint64_t feed_mask(const char *p) {
-  const __m128i feed = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
-  for (std::size_t part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed))))
-            << (16 * part);
-  }
-  return mask;
-}
-#endif
 
 // The pieces in [from, to), both piece boundaries, from being one of its line's.
 long long count_pieces(std::size_t from, std::size_t to) {
@@ -208,8 +255,9 @@ long long count_pieces(std::size_t from, std::size_t to) {
   std::size_t line = from;  // a piece boundary of the line being walked
   std::size_t p = from;
 #if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
   for (; p + 64 <= to; p += 64) {
-    std::uint64_t mask = feed_mask(base + p);
+    std::uint64_t mask = byte_mask(base + p, &feed, 1);
     if (mask == 0) continue;
     // Only the first line feed can end a line longer than a piece; the others are within 64 bytes.
     std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(mask));
@@ -242,13 +290,6 @@ std::size_t last_piece_start(std::size_t from, std::size_t to) {
   const char *nl = find_last_byte(base + from, to - 1 - from, '\n');
   std::size_t line = nl != nullptr ? static_cast<std::size_t>(nl - base) + 1 : from;
   return line + (to - 1 - line) / PIECE * PIECE;
-}
-
-// The end of the piece starting at block offset start, within the region ending at to.
-std::size_t piece_end(std::size_t start, std::size_t to) {
-  std::size_t most = to - start < PIECE ? to - start : PIECE;
-  const void *nl = std::memchr(in_block.data() + start, '\n', most);
-  return nl != nullptr ? static_cast<std::size_t>(static_cast<const char *>(nl) - in_block.data()) + 1 : start + most;
 }
 
 // Seeks to the piece of the given number starting at offset, and reads it into line_buf. On a
