@@ -99,7 +99,6 @@ void note_piece() {
     }
   }
   ++record_pieces;
-  record_last_start = line_start;
   long long j = record_pieces / checkpoint_step;
   if (record_pieces % checkpoint_step == 0 && j <= MOST_CHECKPOINTS) checkpoint_start[j] = line_start;
 }
