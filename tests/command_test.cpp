@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report_generator.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -66,8 +67,8 @@ TEST(Command, SummaryOfTheModalMass) {
   EXPECT_EQ(
       "r.out: 4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm, files in .\n"
       "  no participation factor table found\n"
-      "  T1  95.0 % of 7.721 lbm, 90 % at mode 3\n"
-      "  T2  94.0 % of 9.651 lbm, 90 % at mode 2\n"
+      "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n"
+      "  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
       "  T3  50.0 % of 7.721 lbm, 90 % not reached\n",
       r.output);
   EXPECT_EQ("", r.error);
@@ -75,30 +76,87 @@ TEST(Command, SummaryOfTheModalMass) {
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ(expected[name], read_output(dir / name)) << name;
 }
 
+// What is missing is said in plain words; a report without any section is a failure.
 TEST(Command, SummaryWhenSectionsOrMassesAreMissing) {
+  std::string eigen_only = summary_report("");
+  eigen_only = eigen_only.substr(0, eigen_only.find("   MAX\n") + 7);
   struct Case {
     const char *what;
     std::string report;
     std::string summary;
+    int status;
   } cases[] = {
       {"nothing found", "nothing here\n",
        "r.out: 0 modes, total mass unknown, files in .\n  no eigenvalue table found\n"
        "  no participation factor table found\n  no effective-mass table found\n  no mass summary found\n"
-       "  T1  no percentage: no mass summary\n  T2  no percentage: no mass summary\n"
-       "  T3  no percentage: no mass summary\n"},
+       "  T1  no percentage: no effective-mass table and no mass summary\n"
+       "  T2  no percentage: no effective-mass table and no mass summary\n"
+       "  T3  no percentage: no effective-mass table and no mass summary\n",
+       1},
       {"a mass of zero", summary_report("                  Z           0.0\n"),
        "r.out: 4 modes, 0.50 to 40.00 Hz, total mass 0.000 lbm, files in .\n"
        "  no participation factor table found\n"
-       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3\n  T2  94.0 % of 9.651 lbm, 90 % at mode 2\n"
-       "  T3  no percentage: the Z mass is 0.000 lbm\n"},
+       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
+       "  T3  no percentage: the Z mass is 0.000 lbm\n",
+       0},
+      // The Y row's mass must not stand in for the Z row's missing one.
+      {"a last line without its mass", summary_report("                  Z\n"),
+       "r.out: 4 modes, 0.50 to 40.00 Hz, total mass unknown, files in .\n"
+       "  no participation factor table found\n  the mass summary's last line has no mass\n"
+       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
+       "  T3  no percentage: the mass summary has no Z mass\n",
+       0},
+      {"no effective-mass table", eigen_only + MASS_SUMMARY + "   Z  2.0E-02\n",
+       "r.out: 4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm, files in .\n"
+       "  no participation factor table found\n  no effective-mass table found\n"
+       "  T1  no percentage: no effective-mass table\n  T2  no percentage: no effective-mass table\n"
+       "  T3  no percentage: no effective-mass table\n",
+       0},
   };
   for (const Case &c : cases) {
     ScratchDir dir;
     write_file(dir / "r.out", c.report);
     RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
-    EXPECT_EQ(0, r.status) << c.what;
+    EXPECT_EQ(c.status, r.status) << c.what;
     EXPECT_EQ(c.summary, r.output) << c.what;
+    EXPECT_EQ(
+        c.status == 0 ? "" : "modalyx: r.out: no section of a normal-modes report found (another solver's report?)\n",
+        r.error)
+        << c.what;
+    for (const char *name : OUTPUT_NAMES) EXPECT_TRUE(file_exists(dir / name)) << c.what << name;
   }
+}
+
+// 600 modes with page headings: "mem.out" stops at its 501 lines, the summary counts every row.
+// The expected figures are worked out here from the generated masses.
+TEST(Command, SummaryCountsEveryRowPastTheCopyLimit) {
+  ReportShape shape;
+  shape.modes = 600;
+  shape.page_lines = 55;
+  GeneratedReport report = generate_report(shape);
+  ScratchDir dir;
+  write_file(dir / "r.out", report.text);
+  RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
+  EXPECT_EQ(0, r.status) << r.error;
+  int copied = occurrences(read_output(dir / "fn_mem_u.out"), "\n");
+  EXPECT_LT(copied, 501);
+  EXPECT_NE(std::string::npos,
+            r.output.find("  mem.out and the joined tables hold modes 1 to " + std::to_string(copied) + " of 600\n"))
+      << r.output;
+  for (std::size_t k = 0; k < 3; ++k) {
+    double sum = 0;
+    std::size_t reached = 0;
+    for (std::size_t mode = 1; mode <= report.masses.size(); ++mode) {
+      sum += report.masses[mode - 1][k];
+      if (reached == 0 && 100.0 * sum >= 90.0 * report.mass) reached = mode;
+    }
+    ASSERT_NE(0u, reached);
+    char line[128];
+    std::snprintf(line, sizeof line, "  T%zu  %.1f %% of 10.000 lbm, 90 %% at mode %zu (%.2f Hz)\n", k + 1,
+                  100.0 * sum / report.mass, reached, report.frequencies[reached - 1]);
+    EXPECT_NE(std::string::npos, r.output.find(line)) << line << r.output;
+  }
+  EXPECT_EQ(std::string::npos, r.output.find("eigenvalue rows")) << "the same count of rows in both tables";
 }
 
 // Reports with blanks and letters beyond ASCII in their names, into one folder that does not exist
@@ -113,7 +171,7 @@ TEST(Command, SeveralReportsIntoOneFolder) {
   RunResult r = run_program(
       dir.path, "", with_arguments({"--output-dir", "out dir/runs", "first report.out", "missing.out", accented}));
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(" Failed to open file: missing.out \n", r.error);
+  EXPECT_EQ("modalyx: missing.out: No such file or directory\n", r.error);
   EXPECT_EQ(0u, r.output.find("first report.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm, files in "
                               "out dir/runs/first report\n"))
       << r.output;
@@ -141,23 +199,28 @@ TEST(Command, HelpVersionAndUsageErrors) {
   for (const char *help : {"--help", "-h"}) {
     RunResult r = run_program(dir.path, "", with_arguments({help}));
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(0u, r.output.find("usage: modalyx [--output-dir DIR] REPORT...\n")) << help;
+    EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] REPORT...\n")) << help;
   }
   RunResult version = run_program(dir.path, "", with_arguments({"--version"}));
   EXPECT_EQ(0, version.status);
-  EXPECT_EQ("modalyx 1.6\n", version.output);
+  EXPECT_EQ("modalyx " MODALYX_PACKAGE_VERSION "\n", version.output);
 
-  const std::vector<std::string> usage_errors[] = {
-      {"--bogus", "r.out"}, {"r.out", "-o"}, {"-o", "out"}, {"r.out", "sub/r.out"}, {"--output-dir="},
+  struct Case {
+    std::vector<std::string> arguments;
+    const char *message;
+  } usage_errors[] = {
+      {{"--bogus", "r.out"}, "unknown option: --bogus"},
+      {{"r.out", "-o"}, "missing folder after -o"},
+      {{"-o", "out"}, "no report given"},
+      {{"--output-dir="}, "unusable folder: "},
+      {{"r.out", "./r.out"}, "report named twice: r.out"},
   };
-  std::filesystem::create_directory(dir / "sub");
-  write_file(dir / "sub/r.out", example());
-  for (const std::vector<std::string> &arguments : usage_errors) {
-    RunResult r = run_program(dir.path, "", with_arguments(arguments));
-    EXPECT_EQ(2, r.status) << arguments[0];
-    EXPECT_EQ("", r.output) << arguments[0];
-    EXPECT_NE(std::string::npos, r.error.find("usage: modalyx [--output-dir DIR] REPORT...\n")) << arguments[0];
-    EXPECT_FALSE(file_exists(dir / "fn.out")) << arguments[0];
+  for (const Case &c : usage_errors) {
+    RunResult r = run_program(dir.path, "", with_arguments(c.arguments));
+    EXPECT_EQ(2, r.status) << c.message;
+    EXPECT_EQ("", r.output) << c.message;
+    EXPECT_EQ(std::string("modalyx: ") + c.message + "\nTry 'modalyx --help' for more information.\n", r.error);
+    EXPECT_FALSE(file_exists(dir / "fn.out")) << c.message;
   }
 }
 
@@ -166,7 +229,117 @@ TEST(Command, ReportUnderAnOutputNameIsRefused) {
   write_file(dir / "mem.out", example());
   RunResult r = run_program(dir.path, "", with_arguments({"mem.out"}));
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ(" The report mem.out would be overwritten by the output file mem.out: no file written \n", r.error);
+  EXPECT_EQ("modalyx: mem.out: would be overwritten by mem.out, an output file of mem.out\n", r.error);
   EXPECT_EQ(example(), read_file(dir / "mem.out"));
   EXPECT_FALSE(file_exists(dir / "fn.out"));
+}
+
+// "a.out a/mem.out": a.out's files go into ./a, where the second report stands. In either order
+// nothing is made, and the report is intact.
+TEST(Command, NoReportIsDestroyedByAnotherReportsOutputs) {
+  for (bool first : {true, false}) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "a");
+    write_file(dir / "a.out", example());
+    write_file(dir / "a/mem.out", example());
+    std::vector<std::string> arguments = {"a.out", "a/mem.out"};
+    if (!first) std::swap(arguments[0], arguments[1]);
+    RunResult r = run_program(dir.path, "", with_arguments(arguments));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.output);
+    EXPECT_EQ("modalyx: a/mem.out: would be overwritten by ./a/mem.out, an output file of a.out\n", r.error);
+    EXPECT_EQ(example(), read_file(dir / "a/mem.out"));
+    EXPECT_FALSE(file_exists(dir / "a/fn.out"));
+    EXPECT_FALSE(file_exists(dir / "mem"));
+  }
+}
+
+// Every report's folder lies inside DIR, is its own, and does not depend on how a batch is split.
+TEST(Command, FoldersAreNeverSharedNorOutsideTheOutputFolder) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "run1");
+  std::filesystem::create_directories(dir / "run2");
+  std::filesystem::create_directories(dir / "work");
+  write_file(dir / "run1/model.out", example());
+  write_file(dir / "run2/model.out", summary_report(""));
+  for (const char *odd : {".out", "..out", "...out"}) write_file(dir / ("work/" + std::string(odd)), example());
+
+  RunResult pair = run_program(dir.path, "", with_arguments({"-oout", "run1/model.out", "run2/model.out"}));
+  EXPECT_EQ(0, pair.status) << pair.error;
+  EXPECT_NE(std::string::npos, pair.output.find("run1/model.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm, "
+                                                "files in out/run1/model\n"));
+  EXPECT_NE(std::string::npos, pair.output.find("files in out/run2/model\n"));
+  EXPECT_EQ(dialogue_files(example())["fn.out"], read_output(dir / "out/run1/model/fn.out"));
+  EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/run2/model/fn.out"));
+
+  RunResult one = run_program(dir.path, "", with_arguments({"-o", "single", "run1/model.out"}));
+  EXPECT_EQ(0, one.status);
+  EXPECT_TRUE(file_exists(dir / "single/model/fn.out"));
+  EXPECT_FALSE(file_exists(dir / "single/fn.out"));
+
+  RunResult odd = run_program(dir / "work", "", with_arguments({"-o", "odd", ".out", "..out", "...out"}));
+  EXPECT_EQ(0, odd.status) << odd.error;
+  for (const char *folder : {"odd/.out", "odd/..out", "odd/...out"})
+    EXPECT_TRUE(file_exists(dir / ("work/" + std::string(folder) + "/mem.out"))) << folder;
+  EXPECT_FALSE(file_exists(dir / "mem.out"));
+  EXPECT_FALSE(file_exists(dir / "work/mem.out"));
+}
+
+#ifdef _WIN32
+// Names that differ only in case are one folder on Windows: the reports get their parents in front.
+TEST(Command, NamesDifferingInCaseAreTheSameFolderOnWindows) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "run1");
+  std::filesystem::create_directory(dir / "run2");
+  write_file(dir / "run1/Wing.out", example());
+  write_file(dir / "run2/wing.out", summary_report(""));
+  RunResult r = run_program(dir.path, "", with_arguments({"-o", "out", "run1\\Wing.out", "run2\\wing.out"}));
+  EXPECT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(dialogue_files(example())["fn.out"], read_output(dir / "out/run1/Wing/fn.out"));
+  EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/run2/wing/fn.out"));
+}
+#endif
+
+// Each failure is one line, "modalyx: NAME: reason", with the system's reason.
+TEST(Command, FailuresSayWhatAndWhy) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  write_file(dir / "plain", "a file, not a folder\n");
+  std::filesystem::create_directory(dir / "sub");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char *error;
+  } cases[] = {
+      {{"missing.out"}, "modalyx: missing.out: No such file or directory\n"},
+      {{"sub"}, "modalyx: sub: Is a directory\n"},
+      {{"-o", "plain", "r.out"}, "modalyx: plain/r: Not a directory\n"},
+  };
+  for (const Case &c : cases) {
+    RunResult r = run_program(dir.path, "", with_arguments(c.arguments));
+    EXPECT_EQ(1, r.status) << c.error;
+#ifdef _WIN32
+    // The system's own words differ there; the name comes first all the same.
+    std::string error = c.error;
+    EXPECT_EQ(error.substr(0, error.rfind(": ") + 2), r.error.substr(0, error.rfind(": ") + 2));
+#else
+    EXPECT_EQ(c.error, r.error);
+#endif
+    EXPECT_EQ("", r.output) << c.error;
+  }
+}
+
+// A report path longer than a typed name may be.
+TEST(Command, LongPathsAreTheSystemsToRefuse) {
+  ScratchDir dir;
+  std::string folder = dir.path;
+  while (folder.size() < 320) {
+    folder += "/" + std::string(40, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  write_file(folder + "/bracket.out", example());
+  std::string report = folder + "/bracket.out";
+  ASSERT_GT(report.size(), 333u);
+  RunResult r = run_program(dir.path, "", with_arguments({"-o", folder, report}));
+  EXPECT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(dialogue_files(example())["mem.out"], read_output(folder + "/bracket/mem.out"));
 }

@@ -176,7 +176,7 @@ TEST(KeyWait, CommandLineFormDoesNotWait) {
   for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(WIFEXITED(status)) << "still waiting";
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));  // a report without any section is a failure
   EXPECT_EQ(ICANON | ECHO, terminal.local_modes() & (ICANON | ECHO));
   EXPECT_EQ(0u, read_file(dir / "console").find("r.out: 0 modes"));
 }

@@ -201,3 +201,26 @@ TEST(Passes, OutputLineEndsAreTheSystems) {
   EXPECT_EQ(" P A R T\r\n \n  1  1.0E+00\r\n \n", read_file(dir / "pf.out"));
 #endif
 }
+
+// A copy stopped by its limit is said once on the console, where it stopped; the files are as
+// before, and a table that ends within the limit says nothing.
+TEST(Passes, CopyCutByItsLimitIsSaidOnce) {
+  std::string pf_title = "   M O D A L   P A R T I C I P A T I O N   F A C T O R S\n";
+  std::string mem_title = "   M O D A L   E F F E C T I V E   M A S S\n";
+  std::string rows;
+  for (int mode = 1; mode <= 600; ++mode) rows += "  " + std::to_string(mode) + "  1.0E-03  2.0E-03\n";
+  const std::string pf_note = "\n pf.out: the copy stopped at its limit of 501 rows \n";
+  const std::string mem_note = "\n mem.out: the copy stopped at its limit of 501 lines, before a TOTAL line \n";
+
+  Outcome cut = run_report(ONE_MODE + pf_title + " heading\n" + rows + " \n" + mem_title + " heading\n" + rows);
+  EXPECT_EQ(1, occurrences(cut.console, pf_note));
+  EXPECT_NE(std::string::npos, cut.console.find("  jj=500\n   501  1.0E-03  2.0E-03\n " + pf_note + REF_3));
+  EXPECT_EQ(1, occurrences(cut.console, mem_note));
+  EXPECT_NE(std::string::npos, cut.console.find(mem_note + REF_4));
+  EXPECT_EQ(502, occurrences(cut.files["pf.out"], " \n"));
+  EXPECT_EQ(501, occurrences(cut.files["mem.out"], "\n \n"));
+
+  Outcome whole = run_report(ONE_MODE + pf_title + " heading\n" + rows.substr(0, rows.find("  501 ")) + " \n" +
+                             mem_title + " heading\n  1  1.0E-03  2.0E-03\n  TOTAL  1.0E-03\n");
+  EXPECT_EQ(0, occurrences(whole.console, "the copy stopped"));
+}

@@ -1,45 +1,71 @@
-// The command-line form, for scripts: modalyx [--output-dir DIR] REPORT...
+// The command-line form, for scripts: modalyx [-o DIR] REPORT...
 // Each report goes through the same passes as in the dialogue and gets the same seven files; instead
 // of the echo lines, one summary per report says what was found and how much of the structure's
-// mass the modes carry in each direction.
+// mass the modes carry in each direction. Every output path of the whole command line is planned,
+// and checked against every report, before any folder or file is made.
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "driver/run.h"
-#include "extract/extract.h"
-#include "extract/number_forms.h"
-#include "tables/mass_tables.h"
+#include "survey/record.h"
+#include "survey/summaries.h"
+#include "survey/survey.h"
 
 namespace modalyx {
 namespace {
 
 constexpr int STATUS_USAGE = 2;            // an unknown option, a missing value, no report
-constexpr double MASS_CRITERION = 90.0;    // per cent of the mass the modes should carry
-constexpr const char *DIRECTIONS = "XYZ";  // of T1, T2 and T3
-constexpr int PATH_SIZE = NAME_SIZE;       // folders and report names fit a file table entry
+constexpr int MOST_REPORTS = 1 << 17;      // reports of one command line
+constexpr int MOST_PARTS = PATH_SIZE / 2;  // folders of one path at most ("a/b/c...")
 
 constexpr const char *USAGE =
-    "usage: modalyx [--output-dir DIR] REPORT...\n"
+    "usage: modalyx [-o DIR] REPORT...\n"
     "       modalyx --help | --version\n"
     "       modalyx            (no arguments: the dialogue)\n"
     "\n"
     "Reads each NE/Nastran SOL SEMODES report and writes fn.out, pf.out, mem.out, mass.out,\n"
-    "fn_mem.out, fn_mem_u.out and fn_mem_386.out into DIR (default: the current folder; created\n"
-    "when missing). With more than one REPORT, each report's files go into DIR/NAME, NAME being the\n"
-    "report's file name without its last extension. Prints one summary per report.\n"
+    "fn_mem.out, fn_mem_u.out and fn_mem_386.out, then prints a summary of the report.\n"
     "\n"
-    "  -o, --output-dir DIR  the folder for the output files\n"
+    "Where the files go:\n"
+    "  with -o DIR, into DIR/NAME (created when missing), also for a single report;\n"
+    "  without -o, one report into the current folder, several into ./NAME.\n"
+    "NAME is the report's file name without its last extension (the whole file name when that\n"
+    "leaves nothing, '.' or '..'). Reports of the same NAME each take as many of their parent\n"
+    "folders in front as make all of them differ: run1/model.out and run2/model.out go into\n"
+    "DIR/run1/model and DIR/run2/model. Names are compared as the file system compares them.\n"
+    "\n"
+    "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "      --                ends the options (for a report whose name begins with -)\n"
     "\n"
-    "Exit status: 0 all reports read and all files written; 1 a report or a file failed (the\n"
-    "others are still done); 2 a usage error.\n";
+    "Exit status: 0 every report read and every file written; 1 a report or a file failed, or a\n"
+    "report holds none of the sections (the others are still done); 2 a usage error.\n";
 
-std::array<char, PATH_SIZE> output_dir{};  // the folder given, or empty for the current folder
+std::array<char, PATH_SIZE> output_dir{};  // the folder given with -o, without trailing separators
+bool output_dir_given = false;
+char **reports = nullptr;  // the reports, reports[0] to reports[report_count - 1], as given
+int report_count = 0;
+
+// How each report's NAME is made: how many parent folders stand in front of it, and whether it
+// keeps its extension (two reports that differ only there).
+std::array<std::uint16_t, MOST_REPORTS> parents_kept{};
+std::array<bool, MOST_REPORTS> keeps_extension{};
+std::array<int, MOST_REPORTS> order{};  // report indexes, sorted by NAME
+
+// The reports that exist, by identity, sorted: an output may lead to none of them.
+struct report_identity {
+  file_id id;
+  int report;
+};
+std::array<report_identity, MOST_REPORTS> identities{};
+int identity_count = 0;
 
 // "%s" of several parts into a fixed buffer; false when they do not fit.
 bool join(std::array<char, PATH_SIZE> &out, const char *a, const char *b = "", const char *c = "") {
@@ -48,8 +74,8 @@ bool join(std::array<char, PATH_SIZE> &out, const char *a, const char *b = "", c
 }
 
 int usage_error(const char *what, const char *detail) {
-  std::fprintf(stderr, "modalyx: %s%s\n%s", what, detail, USAGE);
-  return STATUS_USAGE;
+  std::fprintf(stderr, "modalyx: %s%s\nTry 'modalyx --help' for more information.\n", what, detail);
+  return finish(STATUS_USAGE);
 }
 
 bool is_separator(char c) {
@@ -59,16 +85,185 @@ bool is_separator(char c) {
   return c == '/';
 }
 
-// The report's file name without its folder and its last extension ("runs/bracket.out": "bracket").
-void stem_of(const char *report, std::array<char, PATH_SIZE> &stem) {
-  const char *base = report;
-  for (const char *p = report; *p != '\0'; ++p)
-    if (is_separator(*p)) base = p + 1;
-  const char *dot = std::strrchr(base, '.');
-  std::size_t length = dot != nullptr && dot != base ? static_cast<std::size_t>(dot - base) : std::strlen(base);
-  if (length >= sizeof stem) length = sizeof stem - 1;
-  std::memcpy(stem.data(), base, length);
-  stem[length] = '\0';
+// The parts of a path, in order, as offsets into it; "." and ".." are worked out, empty parts
+// dropped. A drive ("C:") is no folder that a NAME could take.
+struct path_parts {
+  std::array<char, PATH_SIZE> text;
+  std::array<std::uint16_t, MOST_PARTS> start;
+  std::array<std::uint16_t, MOST_PARTS> length;
+  int count;
+};
+path_parts parts_a;
+path_parts parts_b;
+
+void split_path(int report, path_parts &parts) {
+  parts.count = 0;
+  if (!full_path(reports[report], parts.text.data(), sizeof parts.text)) join(parts.text, reports[report]);
+  const char *text = parts.text.data();
+  for (std::size_t i = 0; text[i] != '\0';) {
+    while (is_separator(text[i])) ++i;
+    std::size_t from = i;
+    while (text[i] != '\0' && !is_separator(text[i])) ++i;
+    std::size_t n = i - from;
+    if (n == 0 || (n == 1 && text[from] == '.')) continue;
+    if (n == 2 && text[from] == '.' && text[from + 1] == '.') {
+      if (parts.count > 0) --parts.count;
+      continue;
+    }
+    if (std::memchr(text + from, ':', n) != nullptr || parts.count >= MOST_PARTS) continue;
+    parts.start[static_cast<std::size_t>(parts.count)] = static_cast<std::uint16_t>(from);
+    parts.length[static_cast<std::size_t>(parts.count++)] = static_cast<std::uint16_t>(n);
+  }
+}
+
+// The length of a file name without its last extension; the whole name when that leaves nothing,
+// "." or "..", which would be no folder of its own.
+std::size_t stem_length(const char *name, std::size_t length) {
+  const char *dot = nullptr;
+  for (std::size_t i = 0; i < length; ++i)
+    if (name[i] == '.') dot = name + i;
+  if (dot == nullptr) return length;
+  auto stem = static_cast<std::size_t>(dot - name);
+  bool no_folder = stem == 0 || (stem == 1 && name[0] == '.') || (stem == 2 && name[0] == '.' && name[1] == '.');
+  return no_folder ? length : stem;
+}
+
+// The report's NAME, with its parent folders and extension as chosen: "model", "run1/model".
+// Returns its length; *all_parents tells whether every parent folder is in it already.
+std::size_t name_of(int report, path_parts &parts, char *out, std::size_t size, bool *all_parents) {
+  split_path(report, parts);
+  std::size_t used = 0;
+  out[0] = '\0';
+  if (parts.count == 0) return 0;
+  int last = parts.count - 1;
+  int kept = std::min<int>(parents_kept[static_cast<std::size_t>(report)], last);
+  *all_parents = kept == last;
+  for (int p = last - kept; p <= last; ++p) {
+    const char *part = parts.text.data() + parts.start[static_cast<std::size_t>(p)];
+    std::size_t n = parts.length[static_cast<std::size_t>(p)];
+    if (p == last && !keeps_extension[static_cast<std::size_t>(report)]) n = stem_length(part, n);
+    if (used + n + 2 > size) break;
+    if (p != last - kept) out[used++] = '/';
+    std::memcpy(out + used, part, n);
+    used += n;
+    out[used] = '\0';
+  }
+  return used;
+}
+
+std::array<char, PATH_SIZE> name_a;
+std::array<char, PATH_SIZE> name_b;
+
+int compare_reports(int a, int b) {
+  bool all = false;
+  std::size_t na = name_of(a, parts_a, name_a.data(), sizeof name_a, &all);
+  std::size_t nb = name_of(b, parts_b, name_b.data(), sizeof name_b, &all);
+  return compare_names(name_a.data(), na, name_b.data(), nb);
+}
+
+bool name_before(int a, int b) { return compare_reports(a, b) < 0; }
+
+// Gives the reports order[from] to order[to - 1], all of one NAME, as few parent folders as make
+// their NAMEs differ, the same number for each; the extension too when nothing else does. False
+// when even that does not tell them apart: a report named twice.
+bool tell_apart(int from, int to) {
+  for (int extension = 0; extension < 2; ++extension) {
+    for (int k = extension; k < MOST_PARTS; ++k) {
+      bool all_parents = true;
+      for (int i = from; i < to; ++i) {
+        auto r = static_cast<std::size_t>(order[static_cast<std::size_t>(i)]);
+        parents_kept[r] = static_cast<std::uint16_t>(k);
+        keeps_extension[r] = extension == 1;
+        bool all = false;
+        name_of(static_cast<int>(r), parts_a, name_a.data(), sizeof name_a, &all);
+        all_parents = all_parents && all;
+      }
+      std::sort(order.begin() + from, order.begin() + to, name_before);
+      bool distinct = true;
+      for (int i = from + 1; i < to && distinct; ++i)
+        distinct = compare_reports(order[static_cast<std::size_t>(i - 1)], order[static_cast<std::size_t>(i)]) != 0;
+      if (distinct) return true;
+      if (all_parents) break;
+    }
+  }
+  return false;
+}
+
+// The folder of the report's files: DIR/NAME, ./NAME, or "" for the current folder.
+bool folder_of(int report, std::array<char, PATH_SIZE> &folder) {
+  if (!output_dir_given && report_count == 1) return join(folder, "");
+  std::array<char, PATH_SIZE> name{};
+  bool all = false;
+  name_of(report, parts_a, name.data(), sizeof name, &all);
+  const char *dir = output_dir_given ? output_dir.data() : ".";
+  return join(folder, dir, is_separator(dir[std::strlen(dir) - 1]) ? "" : "/", name.data());
+}
+
+// Chooses every report's NAME; a usage error (status) when two reports cannot be told apart.
+int plan_folders() {
+  for (int i = 0; i < report_count; ++i) {
+    order[static_cast<std::size_t>(i)] = i;
+    parents_kept[static_cast<std::size_t>(i)] = 0;
+    keeps_extension[static_cast<std::size_t>(i)] = false;
+  }
+  if (report_count == 1) return 0;
+  std::sort(order.begin(), order.begin() + report_count, name_before);
+  for (int from = 0; from < report_count;) {
+    int to = from + 1;
+    while (to < report_count &&
+           compare_reports(order[static_cast<std::size_t>(from)], order[static_cast<std::size_t>(to)]) == 0)
+      ++to;
+    if (to - from > 1 && !tell_apart(from, to))
+      return usage_error("report named twice: ", reports[order[static_cast<std::size_t>(from)]]);
+    from = to;
+  }
+  // NAMEs made longer must not meet another report's NAME either.
+  std::sort(order.begin(), order.begin() + report_count, name_before);
+  for (int i = 1; i < report_count; ++i) {
+    int a = order[static_cast<std::size_t>(i - 1)];
+    int b = order[static_cast<std::size_t>(i)];
+    if (compare_reports(a, b) == 0) {
+      std::fprintf(stderr, "modalyx: %s and %s would share the folder %s\n", reports[a], reports[b], name_a.data());
+      return finish(STATUS_USAGE);
+    }
+  }
+  return 0;
+}
+
+bool identity_before(const report_identity &a, const report_identity &b) {
+  if (a.id.volume != b.id.volume) return a.id.volume < b.id.volume;
+  return a.id.index < b.id.index;
+}
+
+// Creating an output truncates it: no output path of any report may lead to a report. Every clash
+// is told; false when there was one.
+bool reports_are_safe() {
+  identity_count = 0;
+  for (int i = 0; i < report_count; ++i) {
+    report_identity &entry = identities[static_cast<std::size_t>(identity_count)];
+    if (!identify_file(reports[i], &entry.id)) continue;
+    entry.report = i;
+    ++identity_count;
+  }
+  std::sort(identities.begin(), identities.begin() + identity_count, identity_before);
+  bool safe = true;
+  std::array<char, PATH_SIZE> folder{};
+  std::array<char, PATH_SIZE> output{};
+  for (int owner = 0; owner < report_count; ++owner) {
+    if (!folder_of(owner, folder)) continue;  // told when its turn comes
+    for (const char *name : OUTPUT_NAMES) {
+      report_identity probe{};
+      bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
+      if (!fits || !identify_file(output.data(), &probe.id)) continue;
+      auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
+      for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
+        std::fprintf(stderr, "modalyx: %s: would be overwritten by %s, an output file of %s\n", reports[hit->report],
+                     output.data(), reports[owner]);
+        safe = false;
+      }
+    }
+  }
+  return safe;
 }
 
 // Creates the folder and any missing folder above it.
@@ -77,69 +272,12 @@ bool make_folders(const char *path) {
   if (!join(part, path)) return false;
   for (std::size_t i = 1; part[i] != '\0'; ++i) {
     if (!is_separator(part[i]) || is_separator(part[i - 1])) continue;
+    char separator = part[i];
     part[i] = '\0';
     make_folder(part.data());  // a failure shows at the last folder
-    part[i] = '/';
+    part[i] = separator;
   }
   return make_folder(part.data());
-}
-
-std::array<char, FORM_SIZE> number_text;
-
-const char *fixed(double value, int decimals) {
-  format_fixed(number_text.data(), value, 0, decimals);
-  return number_text.data();
-}
-
-// The share of the structure's mass that the joined rows carry in one direction (0 to 2).
-void print_direction(int k) {
-  char direction = DIRECTIONS[k];
-  auto index = static_cast<std::size_t>(k);
-  std::printf("  T%d  ", k + 1);
-  if (!mass_found) {
-    std::printf("no percentage: no mass summary\n");
-    return;
-  }
-  if (!direction_known[index]) {
-    std::printf("no percentage: the mass summary has no %c mass\n", direction);
-    return;
-  }
-  double mass = direction_mass[index];
-  if (!(mass > 0)) {
-    std::printf("no percentage: the %c mass is %s lbm\n", direction, fixed(mass * G_TOTAL, 3));
-    return;
-  }
-  double sum = 0;
-  long long reached_at = 0;
-  for (int row = 0; row < joined_count; ++row) {
-    sum += joined_masses[static_cast<std::size_t>(row)][index];
-    if (reached_at == 0 && 100.0 * sum >= MASS_CRITERION * mass)
-      reached_at = joined_modes[static_cast<std::size_t>(row)];
-  }
-  std::printf("%s %% of ", fixed(100.0 * sum / mass, 1));
-  std::printf("%s lbm, ", fixed(mass * G_TOTAL, 3));
-  if (reached_at != 0)
-    std::printf("90 %% at mode %lld\n", reached_at);
-  else
-    std::printf("90 %% not reached\n");
-}
-
-void print_summary(const char *report, const char *folder) {
-  std::printf("%s: %ld modes, ", report, mode_rows);
-  if (mode_rows > 0) {
-    std::printf("%s to ", fixed(first_frequency, 2));
-    std::printf("%s Hz, ", fixed(last_frequency, 2));
-  }
-  if (mass_found)
-    std::printf("total mass %s lbm, ", fixed(total_mass, 3));
-  else
-    std::printf("total mass unknown, ");
-  std::printf("files in %s\n", *folder != '\0' ? folder : ".");
-  if (!eigen_found) std::printf("  no eigenvalue table found\n");
-  if (!pf_found) std::printf("  no participation factor table found\n");
-  if (!mem_found) std::printf("  no effective-mass table found\n");
-  if (!mass_found) std::printf("  no mass summary found\n");
-  for (int k = 0; k < 3; ++k) print_direction(k);
 }
 
 // One report into folder: the passes and the summary. False when anything failed.
@@ -147,19 +285,39 @@ bool process(const char *report, const char *folder) {
   reset_run_state();
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
-    std::fprintf(stderr, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+    std::fprintf(stderr, "modalyx: %s: %s\n", report, std::strerror(ENAMETOOLONG));
     return false;
   }
-  // The folder is made only for a report that opens; run_passes tells when it does not.
+  // The folder is made only for a report that opens.
   file_slots[SLOT_INPUT] = open_report(name.data());
-  if (file_slots[SLOT_INPUT] != nullptr && *folder != '\0' && !make_folders(folder)) {
-    std::fprintf(stderr, " Failed to create folder: %s \n", folder);
+  if (file_slots[SLOT_INPUT] == nullptr) {
+    tell_failure("open", report);
+    return false;
+  }
+  if (*folder != '\0' && !make_folders(folder)) {
+    tell_failure("create", folder);
     close_slot(SLOT_INPUT);
     return false;
   }
   if (!run_passes(folder)) return false;
-  print_summary(report, folder);
+  survey_finish();
+  record_clear();
+  text_summary(report, folder);
+  record_write(stdout);
+  if (no_sections()) {
+    std::fprintf(stderr, "modalyx: %s: no section of a normal-modes report found (another solver's report?)\n", report);
+    return false;
+  }
   return !run_failed;
+}
+
+// Takes the folder of -o; false when it is empty or does not fit.
+bool take_output_dir(const char *dir) {
+  if (*dir == '\0' || !join(output_dir, dir)) return false;
+  for (std::size_t n = std::strlen(output_dir.data()); n > 1 && is_separator(output_dir[n - 1]); --n)
+    output_dir[n - 1] = '\0';
+  output_dir_given = true;
+  return true;
 }
 
 }  // namespace
@@ -168,10 +326,13 @@ int run_command(int count, char **args) {
   setup_console();
   console = nullptr;
   messages = stderr;
+  command_form = true;
+  survey_reads_on = true;
 
-  // Options anywhere until "--"; the reports are gathered in args[1] to args[reports], in order.
+  // Options anywhere until "--"; the reports are gathered in args[1] to args[report_count], in order.
   bool options = true;
-  int reports = 0;
+  report_count = 0;
+  output_dir_given = false;
   for (int i = 1; i < count; ++i) {
     const char *arg = args[i];
     if (options && std::strcmp(arg, "--") == 0) {
@@ -180,49 +341,38 @@ int run_command(int count, char **args) {
       std::fputs(USAGE, stdout);
       return finish(0);
     } else if (options && std::strcmp(arg, "--version") == 0) {
-      std::puts("modalyx 1.6");
+      std::puts("modalyx " MODALYX_VERSION);
       return finish(0);
     } else if (options && (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output-dir") == 0)) {
       if (i + 1 >= count) return usage_error("missing folder after ", arg);
-      if (!join(output_dir, args[++i]) || output_dir[0] == '\0') return usage_error("unusable folder: ", args[i]);
+      if (!take_output_dir(args[++i])) return usage_error("unusable folder: ", args[i]);
     } else if (options && std::strncmp(arg, "--output-dir=", 13) == 0) {
-      if (!join(output_dir, arg + 13) || output_dir[0] == '\0') return usage_error("unusable folder: ", arg + 13);
+      if (!take_output_dir(arg + 13)) return usage_error("unusable folder: ", arg + 13);
+    } else if (options && std::strncmp(arg, "-o", 2) == 0) {
+      if (!take_output_dir(arg + 2)) return usage_error("unusable folder: ", arg + 2);
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       return usage_error("unknown option: ", arg);
     } else {
-      args[++reports] = args[i];
+      if (report_count >= MOST_REPORTS) return usage_error("too many reports for one run", "");
+      args[++report_count] = args[i];
     }
   }
-  if (reports == 0) return usage_error("no report given", "");
+  if (report_count == 0) return usage_error("no report given", "");
+  reports = args + 1;
 
-  // With several reports each gets a folder of its own, named after it; two of one name would mix.
-  std::array<char, PATH_SIZE> stem{};
-  std::array<char, PATH_SIZE> other{};
-  for (int i = 1; i <= reports && reports > 1; ++i) {
-    stem_of(args[i], stem);
-    for (int k = 1; k < i; ++k) {
-      stem_of(args[k], other);
-      if (std::strcmp(stem.data(), other.data()) == 0) return usage_error("two reports named ", stem.data());
-    }
-  }
+  int status = plan_folders();
+  if (status != 0) return status;
+  if (!reports_are_safe()) return finish(1);
 
   bool failed = false;
-  for (int i = 1; i <= reports; ++i) {
-    std::array<char, PATH_SIZE> folder{};
-    bool fits = true;
-    if (reports > 1) {
-      stem_of(args[i], stem);
-      fits = join(folder, output_dir[0] != '\0' ? output_dir.data() : ".", "/", stem.data());
-    } else {
-      fits = join(folder, output_dir.data());
-    }
-    if (!fits) {
-      std::fprintf(stderr, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+  std::array<char, PATH_SIZE> folder{};
+  for (int i = 0; i < report_count; ++i) {
+    if (!folder_of(i, folder)) {
+      std::fprintf(stderr, "modalyx: %s: %s\n", reports[i], std::strerror(ENAMETOOLONG));
       failed = true;
       continue;
     }
-    if (!process(args[i], folder.data())) failed = true;
-    std::fflush(stdout);
+    if (!process(reports[i], folder.data())) failed = true;
   }
   reset_run_state();
   return finish(failed ? 1 : 0);

@@ -1,24 +1,35 @@
 // The file table and the one path by which failures reach the console and the exit status.
 #include "driver/file_slots.h"
 
+#include <cerrno>
+
 namespace modalyx {
 
 std::array<std::FILE *, FILE_SLOTS> file_slots{};
-std::array<std::array<char, NAME_SIZE>, FILE_SLOTS> file_names{};
+std::array<std::array<char, PATH_SIZE>, FILE_SLOTS> file_names{};
 bool run_failed = false;
 std::FILE *console = stdout;
 std::FILE *messages = stdout;
+bool command_form = false;
 
 void say(const char *text) {
   if (console != nullptr) std::fputs(text, console);
 }
 
+void tell_failure(const char *what, const char *name) {
+  if (command_form) {
+    std::fprintf(messages, "modalyx: %s: %s\n", name, failure_reason());
+  } else {
+    std::fputs(" Failed to ", messages);
+    std::fputs(what, messages);
+    std::fputs(" file: ", messages);
+    std::fputs(name, messages);
+    std::fputs(" \n", messages);
+  }
+}
+
 void report_failure(const char *what, const char *name) {
-  std::fputs(" Failed to ", messages);
-  std::fputs(what, messages);
-  std::fputs(" file: ", messages);
-  std::fputs(name, messages);
-  std::fputs(" \n", messages);
+  tell_failure(what, name);
   run_failed = true;
 }
 
@@ -28,6 +39,7 @@ void close_slot(int slot) {
   file_slots[slot] = nullptr;
   // A full disk often shows only when the last buffer is flushed by fclose.
   bool failed = std::ferror(f) != 0;
+  errno = failed ? EIO : 0;  // a write that failed earlier may have left no reason of its own
   if (std::fclose(f) != 0) failed = true;
   if (failed && slot != SLOT_INPUT) report_failure("write", file_names[slot].data());
 }

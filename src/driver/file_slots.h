@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdio>
 
+#include "driver/platform.h"
+
 namespace modalyx {
 
 constexpr int FILE_SLOTS = 20;  // slots in the file table; 0 to 7 are used
-constexpr int NAME_SIZE = 260;  // a name holds at most NAME_SIZE - 1 characters
+constexpr int NAME_SIZE = 260;  // a name typed in the dialogue holds at most NAME_SIZE - 1 characters
 
 constexpr int SLOT_INPUT = 0;       // the solver report, read in binary mode
 constexpr int SLOT_FN = 1;          // "fn.out"
@@ -18,14 +20,21 @@ constexpr int SLOT_FN_MEM = 5;      // "fn_mem.out"
 constexpr int SLOT_FN_MEM_U = 6;    // "fn_mem_u.out"
 constexpr int SLOT_FN_MEM_386 = 7;  // "fn_mem_386.out"
 
+// The fixed output names of slots 1 to 7.
+constexpr const char *OUTPUT_NAMES[] = {"fn.out",     "mass.out",     "mem.out",       "pf.out",
+                                        "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out"};
+
 extern std::array<std::FILE *, FILE_SLOTS> file_slots;
-extern std::array<std::array<char, NAME_SIZE>, FILE_SLOTS> file_names;
+// Names as the file system takes them: the command-line form's paths are not held to NAME_SIZE.
+extern std::array<std::array<char, PATH_SIZE>, FILE_SLOTS> file_names;
 
 // Where the passes' progress and echo lines go: standard output in the dialogue, nowhere (nullptr)
 // in the command-line form, which prints a summary instead.
 extern std::FILE *console;
 // Where failures are told: standard output in the dialogue, standard error in the command-line form.
 extern std::FILE *messages;
+// Set by the command-line form: a failure is told as "modalyx: NAME: reason", with the system's reason.
+extern bool command_form;
 
 // Writes text to the console; nothing when there is none.
 void say(const char *text);
@@ -33,7 +42,11 @@ void say(const char *text);
 // Set by any failure detected after the files were opened; the run then ends with status 1.
 extern bool run_failed;
 
-// Tells " Failed to <what> file: <name> \n" and marks the run as failed.
+// Tells a failure of a file call just made: " Failed to <what> file: <name> \n" in the dialogue,
+// "modalyx: <name>: <the system's reason>" in the command-line form.
+void tell_failure(const char *what, const char *name);
+
+// Tells the failure and marks the run as failed.
 void report_failure(const char *what, const char *name);
 
 // Closes the slot if it is open; a write or close that failed is reported by the slot's name.

@@ -4,6 +4,7 @@
 #include "driver/platform.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
@@ -17,7 +18,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #endif
 
@@ -48,7 +48,8 @@ void restore_and_reraise(int sig) {
 #endif
 
 #ifdef _WIN32
-constexpr int WIDE_NAME_SIZE = 1024;  // UTF-16 units of a name; a byte becomes at most one unit
+constexpr int WIDE_NAME_SIZE = PATH_SIZE;  // UTF-16 units of a name; a byte becomes at most one unit
+DWORD system_failure = 0;                  // a failed Windows call's error, for failure_reason; 0: see errno
 
 // The name as UTF-16: as UTF-8 when it is valid UTF-8, else in the console's input code page when
 // standard input is the console (a typed name), else in the ANSI code page.
@@ -61,7 +62,10 @@ bool widen(const char *name, std::array<wchar_t, WIDE_NAME_SIZE> &wide) {
 
 std::FILE *open_named(const char *name, const wchar_t *mode) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  return widen(name, wide) ? _wfopen(wide.data(), mode) : nullptr;
+  system_failure = 0;
+  if (widen(name, wide)) return _wfopen(wide.data(), mode);
+  errno = ENAMETOOLONG;
+  return nullptr;
 }
 #endif
 
@@ -73,9 +77,16 @@ std::FILE *open_named(const char *name, const wchar_t *mode) {
 
 std::FILE *open_report(const char *name) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  if (!widen(name, wide)) return nullptr;
+  system_failure = 0;
+  if (!widen(name, wide)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   DWORD attributes = GetFileAttributesW(wide.data());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    errno = EISDIR;
+    return nullptr;
+  }
   return _wfopen(wide.data(), L"rb");
 }
 
@@ -102,12 +113,65 @@ bool same_file(std::FILE *f, const char *name) {
   return same;
 }
 
-bool make_folder(const char *name) {
+bool identify_file(const char *name, file_id *id) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   if (!widen(name, wide)) return false;
+  HANDLE file = CreateFileW(wide.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return known;
+}
+
+bool make_folder(const char *name) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  system_failure = 0;
+  if (!widen(name, wide)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   if (CreateDirectoryW(wide.data(), nullptr)) return true;
+  DWORD failure = GetLastError();
   DWORD attributes = GetFileAttributesW(wide.data());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  system_failure = failure;
+  return false;
+}
+
+const char *failure_reason() {
+  if (system_failure == 0) return std::strerror(errno);
+  static std::array<char, 512> text;
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, system_failure, 0,
+                                text.data(), static_cast<DWORD>(text.size()), nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
+  text[length] = '\0';
+  return length > 0 ? text.data() : "unknown failure";
+}
+
+int compare_names(const char *a, std::size_t a_length, const char *b, std::size_t b_length) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide_a;
+  std::array<wchar_t, WIDE_NAME_SIZE> wide_b;
+  int na = MultiByteToWideChar(CP_UTF8, 0, a, static_cast<int>(a_length), wide_a.data(), WIDE_NAME_SIZE);
+  int nb = MultiByteToWideChar(CP_UTF8, 0, b, static_cast<int>(b_length), wide_b.data(), WIDE_NAME_SIZE);
+  // The file system's own rule: case folded by the system's table, not by the user's locale.
+  return CompareStringOrdinal(wide_a.data(), na, wide_b.data(), nb, TRUE) - CSTR_EQUAL;
+}
+
+bool full_path(const char *name, char *out, std::size_t size) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  std::array<wchar_t, WIDE_NAME_SIZE> full;
+  if (!widen(name, wide)) return false;
+  DWORD length = GetFullPathNameW(wide.data(), WIDE_NAME_SIZE, full.data(), nullptr);
+  if (length == 0 || length >= WIDE_NAME_SIZE) return false;
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), -1, out, static_cast<int>(size), nullptr, nullptr);
+  if (bytes <= 0) return false;
+  for (char *p = out; *p != '\0'; ++p)
+    if (*p == '\\') *p = '/';
+  return true;
 }
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
@@ -189,6 +253,7 @@ std::FILE *open_report(const char *name) {
   struct stat st {};
   if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fclose(f);
+    errno = EISDIR;
     return nullptr;
   }
   return f;
@@ -208,10 +273,36 @@ bool same_file(std::FILE *f, const char *name) {
          open.st_ino == other.st_ino;
 }
 
+bool identify_file(const char *name, file_id *id) {
+  struct stat st {};
+  if (stat(name, &st) != 0) return false;
+  id->volume = static_cast<unsigned long long>(st.st_dev);
+  id->index = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
 bool make_folder(const char *name) {
   if (mkdir(name, 0777) == 0) return true;
+  int reason = errno;
   struct stat st {};
-  return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  errno = reason == EEXIST ? ENOTDIR : reason;  // a file of that name is in the way
+  return false;
+}
+
+const char *failure_reason() { return std::strerror(errno); }
+
+int compare_names(const char *a, std::size_t a_length, const char *b, std::size_t b_length) {
+  int order = std::memcmp(a, b, a_length < b_length ? a_length : b_length);
+  if (order != 0) return order;
+  return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
+}
+
+bool full_path(const char *name, char *out, std::size_t size) {
+  if (name[0] == '/') return std::snprintf(out, size, "%s", name) < static_cast<int>(size);
+  if (getcwd(out, size) == nullptr) return false;
+  std::size_t used = std::strlen(out);
+  return std::snprintf(out + used, size - used, "/%s", name) < static_cast<int>(size - used);
 }
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {

@@ -7,6 +7,16 @@
 
 namespace modalyx {
 
+// Room for a path the file system accepts; longer ones are refused by the system itself.
+constexpr int PATH_SIZE = 4096;
+
+// What identifies a file whatever name or link leads to it: device and inode, or on Windows the
+// volume serial number and the file index.
+struct file_id {
+  unsigned long long volume;
+  unsigned long long index;
+};
+
 // Opens the report for reading without newline translation; a folder is refused (null).
 std::FILE *open_report(const char *name);
 
@@ -22,8 +32,22 @@ bool seek_report(std::FILE *f, long long offset);
 // True when name exists and is the very file open in f (a link to it included).
 bool same_file(std::FILE *f, const char *name);
 
+// The identity of the file that name leads to; false when there is none.
+bool identify_file(const char *name, file_id *id);
+
 // Creates the folder when it does not exist; true when it exists afterwards.
 bool make_folder(const char *name);
+
+// The system's reason for the last failure of a file call here or in the C library, as the
+// system words it ("No such file or directory").
+const char *failure_reason();
+
+// Compares two names as the file system does: byte for byte, or ignoring case on Windows.
+int compare_names(const char *a, std::size_t a_length, const char *b, std::size_t b_length);
+
+// The name as a full path with "/" between its parts (the current folder in front of a relative
+// name; on Windows with its drive); not yet normalised. False when it does not fit out.
+bool full_path(const char *name, char *out, std::size_t size);
 
 // The first occurrence of needle in [text, text + length), or nullptr.
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length);

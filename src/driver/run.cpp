@@ -2,6 +2,7 @@
 // the output list and the key wait.
 #include "driver/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -10,14 +11,11 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
+#include "survey/survey.h"
 #include "tables/mass_tables.h"
 
 namespace modalyx {
 namespace {
-
-// The fixed output names of slots 1 to 7.
-constexpr const char *OUTPUT_NAMES[] = {"fn.out",     "mass.out",     "mem.out",       "pf.out",
-                                        "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out"};
 
 void say_name(const char *before, const char *name, const char *after) {
   say(before);
@@ -32,7 +30,16 @@ void tell(const char *before, const char *name, const char *after) {
   std::fputs(after, messages);
 }
 
-// Reads one word from standard input into file_names[SLOT_INPUT]; false when it does not fit.
+// A name that does not fit its buffer.
+void tell_too_long(const char *name) {
+  if (command_form)
+    std::fprintf(messages, "modalyx: %s: %s\n", name, std::strerror(ENAMETOOLONG));
+  else
+    std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+}
+
+// Reads one word from standard input into file_names[SLOT_INPUT]; false when it is longer than a
+// typed name may be.
 bool read_report_name() {
   auto &name = file_names[SLOT_INPUT];
   int c = 0;
@@ -41,7 +48,7 @@ bool read_report_name() {
   std::size_t n = 0;
   bool fits = true;
   for (; c != EOF && !is_space(c); c = std::getchar()) {
-    if (n < sizeof name - 1)
+    if (n < NAME_SIZE - 1)
       name[n++] = static_cast<char>(c);
     else
       fits = false;
@@ -80,7 +87,7 @@ bool run_passes(const char *folder) {
     int length = *folder != '\0' ? std::snprintf(name.data(), sizeof name, "%s/%s", folder, output)
                                  : std::snprintf(name.data(), sizeof name, "%s", output);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
-      std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+      tell_too_long(folder);
       close_slot(SLOT_INPUT);
       return false;
     }
@@ -90,7 +97,7 @@ bool run_passes(const char *folder) {
   for (int i = SLOT_INPUT; i <= SLOT_FN_MEM_386; ++i) {
     if (i != SLOT_INPUT) file_slots[i] = open_output(file_names[i].data());
     if (file_slots[i] == nullptr) {
-      tell(" Failed to open file: ", file_names[i].data(), " \n");
+      tell_failure("open", file_names[i].data());
       for (int k = SLOT_INPUT; k < i; ++k) close_slot(k);
       return false;
     }
@@ -120,6 +127,7 @@ void reset_run_state() {
   reset_file_slots();
   reset_line_scan();
   reset_extract();
+  reset_survey();
 }
 
 int run() {
@@ -131,7 +139,7 @@ int run() {
   say("\n\n Enter the *.out filename \n");
 
   if (!read_report_name()) {
-    std::fprintf(stdout, " File name too long: more than %d characters \n", NAME_SIZE - 1);
+    tell_too_long("");
     return finish(1);
   }
   if (!run_passes()) return finish(1);

@@ -2,11 +2,9 @@
 #include "driver/file_slots.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
+#include "survey/survey.h"
 
 namespace modalyx {
-
-bool mem_found = false;
-
 namespace {
 
 constexpr long MEM_BOUND = 1000000;  // turns of the title search
@@ -18,14 +16,26 @@ void extract_effective_mass() {
   scan_count = 0;
   // "TOTAL" rows of earlier tables (part definitions, bulk data counts) are passed over: only the
   // "TOTAL" row after the title ends the copy.
-  if (find_line_with(MEM_TITLE, MEM_BOUND)) {
-    mem_found = true;
+  if (!find_line_with(MEM_TITLE, MEM_BOUND)) {
+    survey_section(SECTION_MEM, input_ended() ? Seen::report_end : Seen::bound, MEM_BOUND);
+  } else {
+    survey_section(SECTION_MEM, Seen::found, MEM_BOUND);
     put_slot(SLOT_MEM, line_buf.data());
     put_slot(SLOT_MEM, " ");
     long copied = 0;
     while (read_line()) {
       echo_line(SLOT_MEM);
-      if (has_marker("TOTAL") || ++copied > MEM_LINES) break;
+      survey_mem_line(line_buf.data(), true);
+      if (has_marker("TOTAL")) break;
+      if (++copied > MEM_LINES) {
+        say("\n mem.out: the copy stopped at its limit of 501 lines, before a TOTAL line \n");
+        survey_mem_cut();
+        break;
+      }
+    }
+    // The survey counts every row of the table, past the copy's limit, to its "TOTAL" line.
+    if (copied > MEM_LINES && survey_reads_on) {
+      while (read_line() && !has_marker("TOTAL")) survey_mem_line(line_buf.data(), false);
     }
   }
   rewind_input();

@@ -5,15 +5,12 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
+#include "survey/survey.h"
 
 namespace modalyx {
 
 std::array<double, FREQ_CAPACITY> freq_table{};
 int freq_count = 0;
-bool eigen_found = false;
-long mode_rows = 0;
-double first_frequency = 0;
-double last_frequency = 0;
 
 namespace {
 
@@ -59,8 +56,7 @@ void read_rows() {
     if ((!has_marker("E+") && !has_marker("E-")) || !is_data_row()) continue;
     split_words(7);
     write_row(token_value[3]);
-    if (mode_rows++ == 0) first_frequency = token_value[3];
-    last_frequency = token_value[3];
+    survey_eigen_row(token_value[3]);
     if (freq_count < FREQ_CAPACITY) {
       freq_table[freq_count++] = token_value[3];
     } else if (!told_full) {
@@ -75,13 +71,16 @@ void read_rows() {
 void extract_eigenvalues() {
   scan_count = 0;
   while (!eigen_done) {
-    if (!find_line_with(EIGEN_TITLE, EIGEN_BOUND)) return;
+    if (!find_line_with(EIGEN_TITLE, EIGEN_BOUND)) {
+      survey_section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      return;
+    }
     read_line();  // the line after the title is not looked at
     read_line();
     if (has_marker("CYCLES")) {
       read_line();
       if (has_marker("NUMBER")) {
-        eigen_found = true;
+        survey_section(SECTION_EIGEN, Seen::found, EIGEN_BOUND);
         read_rows();
         eigen_done = true;
         close_slot(SLOT_FN);
@@ -90,7 +89,10 @@ void extract_eigenvalues() {
     }
     ++scan_count;
     // At the end of the report every later turn would meet the same last line and fail alike.
-    if (scan_count >= EIGEN_BOUND || input_ended()) return;
+    if (scan_count >= EIGEN_BOUND || input_ended()) {
+      survey_section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      return;
+    }
   }
 }
 
@@ -98,13 +100,6 @@ void reset_extract() {
   freq_table.fill(0.0);
   freq_count = 0;
   eigen_done = false;
-  eigen_found = false;
-  mode_rows = 0;
-  first_frequency = last_frequency = 0;
-  pf_found = mem_found = mass_found = false;
-  total_mass = 0;
-  direction_mass.fill(0.0);
-  direction_known.fill(false);
 }
 
 }  // namespace modalyx

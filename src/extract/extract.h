@@ -13,17 +13,7 @@ extern std::array<double, FREQ_CAPACITY> freq_table;
 // Entries of freq_table filled.
 extern int freq_count;
 
-// What the passes found, for the command-line form's summary; the dialogue does not use them.
-extern bool eigen_found;                      // the eigenvalue table's headings were found
-extern long mode_rows;                        // its data rows, also those past FREQ_CAPACITY
-extern double first_frequency;                // the frequency of its first data row
-extern double last_frequency;                 // and of its last
-extern bool pf_found;                         // the participation factor title was found
-extern bool mem_found;                        // the effective mass title was found
-extern bool mass_found;                       // the mass summary's five lines were read
-extern double total_mass;                     // pounds mass, as the mass line shows it
-extern std::array<double, 3> direction_mass;  // the mass summary's X, Y and Z masses, report units
-extern std::array<bool, 3> direction_known;   // whether each had its number
+// Each pass also feeds the survey (survey/survey.h) with what it finds, for the command-line form.
 
 // The real eigenvalue table: "fn.out", the console and freq_table; closes "fn.out".
 void extract_eigenvalues();

@@ -212,4 +212,12 @@ const char *read_whole(const char *s, long long *value) {
   return p;
 }
 
+int format_shortest(char *out, std::size_t size, double value) {
+  if (size == 0) return 0;
+  auto written = std::to_chars(out, out + size - 1, value);
+  std::size_t length = written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - out) : 0;
+  out[length] = '\0';
+  return static_cast<int>(length);
+}
+
 }  // namespace modalyx

@@ -37,6 +37,11 @@ int format_fixed(char *out, double value, int width, int decimals);
 // "%<width>.<decimals>e" with a three-digit exponent: 3.8600e+000.
 int format_exp(char *out, double value, int width, int decimals);
 
+// The shortest decimal form that reads back as the same double ("0.1", "1e-05", "386.04"), with
+// "." as the decimal point whatever the locale; "nan", "inf", "-inf" as they are. At most size - 1
+// characters (size of 32 holds any double). Returns the length written.
+int format_shortest(char *out, std::size_t size, double value);
+
 // "%ld".
 int format_whole(char *out, long long value);
 

@@ -5,11 +5,9 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
+#include "survey/survey.h"
 
 namespace modalyx {
-
-bool pf_found = false;
-
 namespace {
 
 constexpr long PF_BOUND = 1000000;  // turns of the title search
@@ -20,8 +18,10 @@ constexpr long PF_ROWS = 500;       // the last row number copied; rows are coun
 void extract_participation() {
   say("\n in pf \n");
   scan_count = 0;
-  if (find_line_with(PF_TITLE, PF_BOUND)) {
-    pf_found = true;
+  if (!find_line_with(PF_TITLE, PF_BOUND)) {
+    survey_section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
+  } else {
+    survey_section(SECTION_PF, Seen::found, PF_BOUND);
     show_line();
     echo_line(SLOT_PF);
     read_line();  // the column heading is not copied
@@ -36,6 +36,11 @@ void extract_participation() {
       if (!has_marker("E")) break;
       echo_line(SLOT_PF);
       show_line();
+      if (jj == PF_ROWS) {
+        // The table may go on: say once that the file holds only its first rows.
+        say("\n pf.out: the copy stopped at its limit of 501 rows \n");
+        survey_pf_cut();
+      }
     }
   }
   rewind_input();

@@ -5,14 +5,9 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
+#include "survey/survey.h"
 
 namespace modalyx {
-
-double total_mass = 0;
-std::array<double, 3> direction_mass{};
-std::array<bool, 3> direction_known{};
-bool mass_found = false;
-
 namespace {
 
 constexpr long MASS_BOUND = 2000000;  // turns of the marker search
@@ -23,26 +18,34 @@ constexpr int MASS_LINES = 5;         // the marker line and the four after it
 void extract_total_mass() {
   scan_count = 0;
   if (!find_line_with(MASS_MARKER, MASS_BOUND)) {
+    survey_section(SECTION_MASS, input_ended() ? Seen::report_end : Seen::bound, MASS_BOUND);
     say("\n\n");
     return;
   }
+  double mass = 0;
   for (int i = 1; i < MASS_LINES; ++i) {
     // Lines 3 and 4 are the X and Y rows; their masses are read without disturbing token_buf.
-    if (i >= 3) direction_known[i - 3] = word_value(2, &direction_mass[i - 3]);
+    if (i >= 3) {
+      bool known = word_value(2, &mass);
+      survey_direction_mass(i - 3, known, mass);
+    }
     show_line();
     echo_line(SLOT_MASS);
     if (!read_line()) {
+      survey_section(SECTION_MASS, Seen::cut, MASS_BOUND);
       say("\n\n mass not found: the report ends inside the mass summary \n\n");
       return;
     }
   }
   show_line();
   echo_line(SLOT_MASS);
+  // The Z row gives the total mass. The file takes its second word as the split leaves it (an
+  // earlier line's when it has none); the survey only a word of its own.
+  bool known = word_value(2, &mass);
+  survey_direction_mass(2, known, mass);
+  survey_section(SECTION_MASS, Seen::found, MASS_BOUND);
   split_words(5);
-  total_mass = token_value[1] * G_TOTAL;
-  mass_found = true;
-  direction_mass[2] = token_value[1];  // the Z row is the one the total mass comes from
-  direction_known[2] = true;
+  double total_mass = token_value[1] * G_TOTAL;
 
   char number[FORM_SIZE];
   format_fixed(number, total_mass, 12, 3);

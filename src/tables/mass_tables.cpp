@@ -12,33 +12,9 @@
 
 namespace modalyx {
 
-int joined_count = 0;
-std::array<long long, MEM_READ_LIMIT> joined_modes{};
-std::array<std::array<double, 3>, MEM_READ_LIMIT> joined_masses{};
-
 namespace {
 
 constexpr int MEM_LINE_SIZE = 300;  // lines of "mem.out" are report lines of 199 characters and a blank
-constexpr int MASS_VALUES = 6;      // effective masses per row
-
-// One effective-mass row: the mode number and the values of its six columns.
-struct mass_row {
-  long long m;
-  std::array<double, MASS_VALUES> x;
-};
-
-// A whole number and six numbers (exponent letter E or e), each read to the end of its word: a
-// value that stops early ("6.0D-02", "1.5E-", "5.0E-02-6.0E-02", a mode "5.000000E-01") is no row.
-bool read_mass_row(const char *line, mass_row *row) {
-  const char *p = read_whole(line, &row->m);
-  if (!ends_word(p)) return false;
-  for (double &value : row->x) {
-    p = read_number(p, &value, false);
-    if (!ends_word(p)) return false;
-  }
-  return true;
-}
-
 // " %ld \t %10.4lf" and, for each of the first `count` values times factor, " \t %10.4e"; then " \n".
 void write_row(int slot, const mass_row &row, double frequency, int count, double factor) {
   char number[FORM_SIZE];
@@ -58,8 +34,19 @@ void write_row(int slot, const mass_row &row, double frequency, int count, doubl
 
 }  // namespace
 
+bool read_mass_row(const char *line, mass_row *row) {
+  if (std::strstr(line, "E+") == nullptr && std::strstr(line, "E-") == nullptr) return false;
+  if (std::strchr(line, 'T') != nullptr) return false;
+  const char *p = read_whole(line, &row->m);
+  if (!ends_word(p)) return false;
+  for (double &value : row->x) {
+    p = read_number(p, &value, false);
+    if (!ends_word(p)) return false;
+  }
+  return true;
+}
+
 void build_mass_tables() {
-  joined_count = 0;
   std::FILE *mem = open_reading(file_names[SLOT_MEM].data());
   file_slots[SLOT_MEM] = mem;
   if (mem == nullptr) {
@@ -68,9 +55,6 @@ void build_mass_tables() {
   }
   std::array<char, MEM_LINE_SIZE> line{};
   for (int reads = 0; reads < MEM_READ_LIMIT && std::fgets(line.data(), sizeof line, mem) != nullptr; ++reads) {
-    if (std::strstr(line.data(), "E+") == nullptr && std::strstr(line.data(), "E-") == nullptr) continue;
-    // The title, the "TOTAL" row and any other line with a T are not rows.
-    if (std::strchr(line.data(), 'T') != nullptr) continue;
     mass_row row{};
     if (!read_mass_row(line.data(), &row)) continue;
     if (row.m > freq_count) break;
@@ -79,8 +63,6 @@ void build_mass_tables() {
     write_row(SLOT_FN_MEM, row, frequency, 3, G_TABLE);
     write_row(SLOT_FN_MEM_U, row, frequency, 3, 1.0);
     write_row(SLOT_FN_MEM_386, row, frequency, MASS_VALUES, G_TABLE);
-    joined_modes[static_cast<std::size_t>(joined_count)] = row.m;
-    joined_masses[static_cast<std::size_t>(joined_count++)] = {row.x[0], row.x[1], row.x[2]};
   }
   if (std::ferror(mem) != 0) report_failure("read", file_names[SLOT_MEM].data());
   std::fclose(mem);

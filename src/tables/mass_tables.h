@@ -10,11 +10,19 @@ constexpr double G_TABLE = 386.0;  // factor applied to effective masses in two 
 // device (a link to /dev/zero) from holding the run.
 constexpr int MEM_READ_LIMIT = 4096;
 
-// The rows the tables were written from, in order, for the command-line form's summary: each mode
-// number and its first three effective masses (T1, T2, T3) as the report gives them.
-extern int joined_count;
-extern std::array<long long, MEM_READ_LIMIT> joined_modes;
-extern std::array<std::array<double, 3>, MEM_READ_LIMIT> joined_masses;
+constexpr int MASS_VALUES = 6;  // effective masses per row
+
+// One effective-mass row: the mode number and the values of its six columns.
+struct mass_row {
+  long long m;
+  std::array<double, MASS_VALUES> x;
+};
+
+// True when line is a row of the effective-mass table: it holds "E+" or "E-" and no upper-case T
+// (the title, the "TOTAL" row), and reads as a whole number and six numbers (exponent letter E or
+// e), each to the end of its word. A value that stops early ("6.0D-02", "1.5E-", "5.0E-02-6.0E-02",
+// a mode "5.000000E-01") makes it no row.
+bool read_mass_row(const char *line, mass_row *row);
 
 // Re-reads "mem.out" and writes "fn_mem.out", "fn_mem_u.out" and "fn_mem_386.out".
 void build_mass_tables();
