@@ -13,6 +13,7 @@
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "driver/run.h"
+#include "extract/number_forms.h"
 #include "survey/record.h"
 #include "survey/summaries.h"
 #include "survey/survey.h"
@@ -25,7 +26,7 @@ constexpr int MOST_REPORTS = 1 << 17;      // reports of one command line
 constexpr int MOST_PARTS = PATH_SIZE / 2;  // folders of one path at most ("a/b/c...")
 
 constexpr const char *USAGE =
-    "usage: modalyx [-o DIR] REPORT...\n"
+    "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] REPORT...\n"
     "       modalyx --help | --version\n"
     "       modalyx            (no arguments: the dialogue)\n"
     "\n"
@@ -41,6 +42,14 @@ constexpr const char *USAGE =
     "DIR/run1/model and DIR/run2/model. Names are compared as the file system compares them.\n"
     "\n"
     "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
+    "      --format FORM     the summary as text (the default), csv (a header, then one row per\n"
+    "                        report) or json (one object per report and line)\n"
+    "      --criterion PCT   the share of each direction's mass the modes should carry, above 0\n"
+    "                        and at most 100 (default 90)\n"
+    "      --table           also write modal_mass.csv: per mode its frequency, six effective\n"
+    "                        masses and the cumulative share of each direction's mass\n"
+    "      --plot            also write modal_mass.svg: the cumulative effective mass against\n"
+    "                        frequency, with the criterion\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "      --                ends the options (for a report whose name begins with -)\n"
@@ -50,6 +59,13 @@ constexpr const char *USAGE =
 
 std::array<char, PATH_SIZE> output_dir{};  // the folder given with -o, without trailing separators
 bool output_dir_given = false;
+enum class Form { text, csv, json };
+Form form = Form::text;   // of the summary on standard output
+bool with_table = false;  // "modal_mass.csv" beside the seven files
+bool with_plot = false;   // "modal_mass.svg" beside them
+
+constexpr const char *TABLE_NAME = "modal_mass.csv";
+constexpr const char *PLOT_NAME = "modal_mass.svg";
 char **reports = nullptr;  // the reports, reports[0] to reports[report_count - 1], as given
 int report_count = 0;
 
@@ -251,7 +267,9 @@ bool reports_are_safe() {
   std::array<char, PATH_SIZE> output{};
   for (int owner = 0; owner < report_count; ++owner) {
     if (!folder_of(owner, folder)) continue;  // told when its turn comes
-    for (const char *name : OUTPUT_NAMES) {
+    for (const char *name : {OUTPUT_NAMES[0], OUTPUT_NAMES[1], OUTPUT_NAMES[2], OUTPUT_NAMES[3], OUTPUT_NAMES[4],
+                             OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
+      if ((name == TABLE_NAME && !with_table) || (name == PLOT_NAME && !with_plot)) continue;
       report_identity probe{};
       bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
@@ -280,9 +298,22 @@ bool make_folders(const char *path) {
   return make_folder(part.data());
 }
 
-// One report into folder: the passes and the summary. False when anything failed.
-bool process(const char *report, const char *folder) {
-  reset_run_state();
+// The report's summary in the form asked for, with one write. A report that failed has a record
+// only in CSV and JSON, where every report has one.
+void summarise(const char *report, const char *folder, const char *status) {
+  record_clear();
+  if (form == Form::text && survey_done)
+    text_summary(report, folder);
+  else if (form == Form::json)
+    json_summary(report, folder, status);
+  else if (form == Form::csv)
+    csv_summary(report, folder, status);
+  record_write(stdout);
+}
+
+// The passes, the survey and the extra files of one report whose files go into folder. False
+// when anything failed.
+bool run_report(const char *report, const char *folder) {
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
     std::fprintf(stderr, "modalyx: %s: %s\n", report, std::strerror(ENAMETOOLONG));
@@ -301,14 +332,55 @@ bool process(const char *report, const char *folder) {
   }
   if (!run_passes(folder)) return false;
   survey_finish();
-  record_clear();
-  text_summary(report, folder);
-  record_write(stdout);
-  if (no_sections()) {
+  bool written = (!with_table || write_table(folder)) && (!with_plot || write_plot(report, folder));
+  return written && !run_failed;
+}
+
+// One report: its files and its summary. False when anything failed.
+bool process(const char *report, const char *folder) {
+  reset_run_state();
+  bool ok = run_report(report, folder);
+  bool none = ok && no_sections();
+  summarise(report, folder, !ok ? "failed" : none ? "no_sections" : "ok");
+  if (none)
     std::fprintf(stderr, "modalyx: %s: no section of a normal-modes report found (another solver's report?)\n", report);
+  return ok && !none;
+}
+
+// The criterion: a number above 0 and at most 100, read whole.
+bool take_criterion(const char *text) {
+  double value = 0;
+  const char *end = read_number(text, &value, false);
+  if (end == nullptr || *end != '\0' || is_space(*text) || !(value > 0 && value <= 100)) return false;
+  criterion = value;
+  return true;
+}
+
+bool take_form(const char *text) {
+  if (std::strcmp(text, "text") == 0)
+    form = Form::text;
+  else if (std::strcmp(text, "csv") == 0)
+    form = Form::csv;
+  else if (std::strcmp(text, "json") == 0)
+    form = Form::json;
+  else
     return false;
+  return true;
+}
+
+// An option with a value, as "--name VALUE" or "--name=VALUE": the value, or nullptr when arg is
+// not this option. *missing is set when the value is missing.
+const char *option_value(const char *name, int count, char **args, int *i, bool *missing) {
+  const char *arg = args[*i];
+  std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0) return nullptr;
+  if (arg[n] == '=') return arg + n + 1;
+  if (arg[n] != '\0') return nullptr;
+  if (*i + 1 >= count) {
+    *missing = true;
+    return arg;
   }
-  return !run_failed;
+  return args[++*i];
 }
 
 // Takes the folder of -o; false when it is empty or does not fit.
@@ -335,7 +407,19 @@ int run_command(int count, char **args) {
   output_dir_given = false;
   for (int i = 1; i < count; ++i) {
     const char *arg = args[i];
-    if (options && std::strcmp(arg, "--") == 0) {
+    bool missing = false;
+    const char *value = nullptr;
+    if (options && (value = option_value("--format", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing form after ", arg);
+      if (!take_form(value)) return usage_error("unknown summary form (text, csv or json): ", value);
+    } else if (options && (value = option_value("--criterion", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing percentage after ", arg);
+      if (!take_criterion(value)) return usage_error("criterion above 0 and at most 100 expected: ", value);
+    } else if (options && std::strcmp(arg, "--table") == 0) {
+      with_table = true;
+    } else if (options && std::strcmp(arg, "--plot") == 0) {
+      with_plot = true;
+    } else if (options && std::strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
       std::fputs(USAGE, stdout);
@@ -364,11 +448,18 @@ int run_command(int count, char **args) {
   if (status != 0) return status;
   if (!reports_are_safe()) return finish(1);
 
+  if (form == Form::csv) {
+    record_clear();
+    csv_header();
+    record_write(stdout);
+  }
   bool failed = false;
   std::array<char, PATH_SIZE> folder{};
   for (int i = 0; i < report_count; ++i) {
     if (!folder_of(i, folder)) {
       std::fprintf(stderr, "modalyx: %s: %s\n", reports[i], std::strerror(ENAMETOOLONG));
+      reset_run_state();
+      summarise(reports[i], "", "failed");
       failed = true;
       continue;
     }

@@ -12,6 +12,7 @@
 namespace modalyx {
 
 bool survey_reads_on = false;
+bool survey_done = false;
 double criterion = 90.0;
 
 std::array<Seen, SECTIONS> section_seen{};
@@ -228,6 +229,7 @@ bool no_sections() {
 }
 
 void survey_finish() {
+  survey_done = true;
   note_count = 0;
   note_section(SECTION_EIGEN, "eigenvalue table", "in the first ", "");
   note_section(SECTION_PF, "participation factor table", "in the ", " after the eigenvalue table");
@@ -270,6 +272,7 @@ void survey_finish() {
 }
 
 void reset_survey() {
+  survey_done = false;
   section_seen.fill(Seen::report_end);
   section_bound.fill(0);
   eigen_rows = mem_rows = 0;

@@ -96,6 +96,9 @@ extern std::array<std::array<double, DIRECTIONS>, SURVEY_MODES> kept_cumulative;
 extern int note_count;
 extern std::array<std::array<char, NOTE_SIZE>, MOST_NOTES> notes;
 
+// survey_finish has run for this report (the passes ran).
+extern bool survey_done;
+
 // True when none of the four sections was found: no report of this kind.
 bool no_sections();
 
