@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "json_reader.h"
 #include "report_generator.h"
 #include "support.h"
 
@@ -38,6 +39,7 @@ const std::string MASS_SUMMARY =
 //   T1 0.010 0.005 0.004 0      sum 0.019  = 95.0 % of X, 90 % (0.018) first reached at mode 3
 //   T2 0     0.0235 0    0      sum 0.0235 = 94.0 % of Y, reached at mode 2
 //   T3 0.001 0.002 0.003 0.004  sum 0.010  = 50.0 % of Z, not reached
+// Main modes carry at least 10 % each, largest first: T1 1, 2, 3; T2 2; T3 4, 3, 2.
 // Total mass 0.020 x 386.04 = 7.7208 lbm; Y 0.025 x 386.04 = 9.651 lbm.
 std::string summary_report(const std::string &z_row) {
   return "                    R E A L   E I G E N V A L U E S\n \n   MODE  EIGENVALUE  RADIANS  CYCLES\n  NUMBER\n"
@@ -68,8 +70,11 @@ TEST(Command, SummaryOfTheModalMass) {
       "r.out: 4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm, files in .\n"
       "  no participation factor table found\n"
       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n"
+      "      main modes 1 (0.50 Hz, 50.0 %), 2 (10.00 Hz, 25.0 %), 3 (20.00 Hz, 20.0 %)\n"
       "  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
-      "  T3  50.0 % of 7.721 lbm, 90 % not reached\n",
+      "      main modes 2 (10.00 Hz, 94.0 %)\n"
+      "  T3  50.0 % of 7.721 lbm, 90 % not reached\n"
+      "      main modes 4 (40.00 Hz, 20.0 %), 3 (20.00 Hz, 15.0 %), 2 (10.00 Hz, 10.0 %)\n",
       r.output);
   EXPECT_EQ("", r.error);
   std::map<std::string, std::string> expected = dialogue_files(summary_report(z));
@@ -96,14 +101,20 @@ TEST(Command, SummaryWhenSectionsOrMassesAreMissing) {
       {"a mass of zero", summary_report("                  Z           0.0\n"),
        "r.out: 4 modes, 0.50 to 40.00 Hz, total mass 0.000 lbm, files in .\n"
        "  no participation factor table found\n"
-       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
+       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n"
+       "      main modes 1 (0.50 Hz, 50.0 %), 2 (10.00 Hz, 25.0 %), 3 (20.00 Hz, 20.0 %)\n  T2  94.0 % of 9.651 lbm, "
+       "90 % at mode 2 (10.00 Hz)\n"
+       "      main modes 2 (10.00 Hz, 94.0 %)\n"
        "  T3  no percentage: the Z mass is 0.000 lbm\n",
        0},
       // The Y row's mass must not stand in for the Z row's missing one.
       {"a last line without its mass", summary_report("                  Z\n"),
        "r.out: 4 modes, 0.50 to 40.00 Hz, total mass unknown, files in .\n"
        "  no participation factor table found\n  the mass summary's last line has no mass\n"
-       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n  T2  94.0 % of 9.651 lbm, 90 % at mode 2 (10.00 Hz)\n"
+       "  T1  95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)\n"
+       "      main modes 1 (0.50 Hz, 50.0 %), 2 (10.00 Hz, 25.0 %), 3 (20.00 Hz, 20.0 %)\n  T2  94.0 % of 9.651 lbm, "
+       "90 % at mode 2 (10.00 Hz)\n"
+       "      main modes 2 (10.00 Hz, 94.0 %)\n"
        "  T3  no percentage: the mass summary has no Z mass\n",
        0},
       {"no effective-mass table", eigen_only + MASS_SUMMARY + "   Z  2.0E-02\n",
@@ -199,7 +210,9 @@ TEST(Command, HelpVersionAndUsageErrors) {
   for (const char *help : {"--help", "-h"}) {
     RunResult r = run_program(dir.path, "", with_arguments({help}));
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] REPORT...\n")) << help;
+    EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] "
+                                "[--plot] REPORT...\n"))
+        << help;
   }
   RunResult version = run_program(dir.path, "", with_arguments({"--version"}));
   EXPECT_EQ(0, version.status);
@@ -214,6 +227,13 @@ TEST(Command, HelpVersionAndUsageErrors) {
       {{"-o", "out"}, "no report given"},
       {{"--output-dir="}, "unusable folder: "},
       {{"r.out", "./r.out"}, "report named twice: r.out"},
+      {{"--format", "xml", "r.out"}, "unknown summary form (text, csv or json): xml"},
+      {{"r.out", "--format"}, "missing form after --format"},
+      {{"--criterion=0", "r.out"}, "criterion above 0 and at most 100 expected: 0"},
+      {{"--criterion", "100.5", "r.out"}, "criterion above 0 and at most 100 expected: 100.5"},
+      {{"--criterion", "90%", "r.out"}, "criterion above 0 and at most 100 expected: 90%"},
+      {{"--criterion", "-5", "r.out"}, "criterion above 0 and at most 100 expected: -5"},
+      {{"--criterion", "", "r.out"}, "criterion above 0 and at most 100 expected: "},
   };
   for (const Case &c : usage_errors) {
     RunResult r = run_program(dir.path, "", with_arguments(c.arguments));
@@ -343,3 +363,99 @@ TEST(Command, LongPathsAreTheSystemsToRefuse) {
   EXPECT_EQ(0, r.status) << r.error;
   EXPECT_EQ(dialogue_files(example())["mem.out"], read_output(folder + "/bracket/mem.out"));
 }
+
+// The hand-worked fixture's figures as JSON Lines and as CSV, read back as a consumer would.
+TEST(Command, SummaryAsJsonAndCsv) {
+  const std::string z = "                  Z           2.000000E-02        4.00000E+00   1.25000E+00   0.00000E+00\n";
+  ScratchDir dir;
+  write_file(dir / "r.out", summary_report(z));
+  RunResult json = run_program(dir.path, "", with_arguments({"--format", "json", "-o", "out", "r.out", "none.out"}));
+  EXPECT_EQ(1, json.status);
+  ASSERT_EQ(2, occurrences(json.output, "\n")) << json.output;
+  Json first = parse_json(json.output.substr(0, json.output.find('\n')));
+  EXPECT_EQ("r.out", first["report"].text);
+  EXPECT_EQ("out/r", first["folder"].text);
+  EXPECT_EQ("ok", first["status"].text);
+  EXPECT_EQ(4, first["modes"].value);
+  EXPECT_EQ(4, first["effective_mass_rows"].value);
+  EXPECT_EQ(0.5, first["first_hz"].value);
+  EXPECT_EQ(40, first["last_hz"].value);
+  EXPECT_DOUBLE_EQ(0.02 * 386.04, first["mass_lbm"].value);
+  EXPECT_EQ(90, first["criterion_percent"].value);
+  const Json &t1 = first["directions"]["T1"];
+  EXPECT_DOUBLE_EQ(95.0, t1["percent"].value);
+  EXPECT_EQ(3, t1["criterion_mode"].value);
+  EXPECT_EQ(20, t1["criterion_hz"].value);
+  ASSERT_EQ(3u, t1["main_modes"].items.size());
+  EXPECT_EQ(1, t1["main_modes"][0]["mode"].value);
+  EXPECT_EQ(0.5, t1["main_modes"][0]["hz"].value);
+  EXPECT_DOUBLE_EQ(50.0, t1["main_modes"][0]["percent"].value);
+  EXPECT_EQ(Json::null, first["directions"]["T3"]["criterion_mode"].kind);
+  EXPECT_EQ(Json::null, first["directions"]["T3"]["criterion_hz"].kind);
+  ASSERT_EQ(1u, first["notes"].items.size());
+  EXPECT_EQ("no participation factor table found", first["notes"][0].text);
+  Json failed = parse_json(json.output.substr(json.output.find('\n') + 1));
+  EXPECT_EQ("failed", failed["status"].text);
+  EXPECT_EQ(Json::null, failed["modes"].kind);
+
+  RunResult csv = run_program(dir.path, "", with_arguments({"--format=csv", "--criterion", "94.5", "r.out"}));
+  EXPECT_EQ(0, csv.status);
+  auto rows = parse_csv(csv.output);
+  ASSERT_EQ(2u, rows.size());
+  ASSERT_EQ(18u, rows[0].size());
+  ASSERT_EQ(rows[0].size(), rows[1].size());
+  std::map<std::string, std::string> row;
+  for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];
+  EXPECT_EQ(".", row["folder"]);
+  EXPECT_EQ("4", row["modes"]);
+  EXPECT_EQ("94.5", row["criterion_percent"]);
+  EXPECT_DOUBLE_EQ(95.0, std::stod(row["t1_percent"]));
+  EXPECT_EQ("3", row["t1_criterion_mode"]);
+  EXPECT_EQ("20", row["t1_criterion_hz"]);
+  EXPECT_EQ("", row["t2_criterion_mode"]) << "94.0 % does not reach 94.5 %";
+  EXPECT_EQ("", row["t3_criterion_hz"]);
+}
+
+// A name with a quote, a comma, a backslash and a letter beyond ASCII comes back whole.
+TEST(Command, AwkwardNamesThroughJsonAndCsv) {
+#ifdef _WIN32
+  const std::string name = "a \"b\", c \xc3\xbc.out";  // a backslash would be a separator there
+#else
+  const std::string name = "a \"b\", c\\ \xc3\xbc.out";
+#endif
+  ScratchDir dir;
+  write_file_u8(dir.path, name, example());
+  RunResult json = run_program(dir.path, "", with_arguments({"--format", "json", name}));
+  EXPECT_EQ(0, json.status) << json.error;
+  EXPECT_EQ(name, parse_json(json.output)["report"].text);
+  RunResult csv = run_program(dir.path, "", with_arguments({"--format", "csv", name}));
+  auto rows = parse_csv(csv.output);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ(name, rows[1][0]);
+  EXPECT_EQ(rows[0].size(), rows[1].size());
+}
+
+#ifndef _WIN32
+// Runs started side by side into one pipe: every line is one whole record.
+TEST(Command, ParallelRunsIntoOnePipeKeepRecordsWhole) {
+  ScratchDir dir;
+  for (int i = 0; i < 24; ++i) write_file(dir / ("r" + std::to_string(i) + ".out"), example());
+  std::string command =
+      "cd '" + dir.path + "' && ls r*.out | xargs -P 4 -n 1 '" + MODALYX_EXE + "' --format json -o out";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string output;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
+  EXPECT_EQ(0, pclose(pipe));
+  ASSERT_EQ(24, occurrences(output, "\n"));
+  std::size_t from = 0;
+  for (int i = 0; i < 24; ++i) {
+    std::size_t end = output.find('\n', from);
+    Json record = parse_json(output.substr(from, end - from));
+    EXPECT_EQ("ok", record["status"].text);
+    EXPECT_EQ(20, record["modes"].value);
+    from = end + 1;
+  }
+}
+#endif

@@ -1,6 +1,7 @@
 // The text summary:
 //   bracket.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm, files in out/bracket
 //     T1  92.7 % of 10.000 lbm, 90 % at mode 17 (842.50 Hz)
+//         main modes 1 (12.50 Hz, 60.1 %), 4 (75.30 Hz, 18.2 %)
 #include <cmath>
 
 #include "extract/number_forms.h"
@@ -42,6 +43,17 @@ void put_direction(int k) {
     record_put(" not reached");
   }
   record_put("\n");
+  for (int i = 0; i < d.main_count; ++i) {
+    const main_mode &m = d.main[static_cast<std::size_t>(i)];
+    record_printf("%s%lld (", i == 0 ? "      main modes " : ", ", m.mode);
+    if (!std::isnan(m.hz)) {
+      record_fixed(m.hz, 2);
+      record_put(" Hz, ");
+    }
+    record_fixed(m.percent, 1);
+    record_put(" %)");
+  }
+  if (d.main_count > 0) record_put("\n");
 }
 
 }  // namespace
