@@ -3,9 +3,11 @@
 // libraries of POSIX systems provide.
 #include "driver/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
@@ -27,23 +29,102 @@ namespace {
 std::array<char, 1 << 16> stdout_buffer;  // standard output when it is a file or a pipe
 
 #ifndef _WIN32
-// The terminal being waited on and its mode before the wait, for the signal handler.
-int tty_fd = -1;
+// The terminal being waited on, its mode before the wait and the wait's own mode, for the handlers.
+volatile std::sig_atomic_t tty_fd = -1;
+volatile std::sig_atomic_t tty_waiting = 0;  // a continued wait takes its mode again
 struct termios tty_saved;
+struct termios tty_wait;
 
-// Every catchable signal whose default action ends the process.
-constexpr int WAIT_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
-                                SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
-constexpr std::size_t WAIT_SIGNAL_COUNT = sizeof WAIT_SIGNALS / sizeof WAIT_SIGNALS[0];
-// Whether each of them had its default action when the program started; a signal the caller chose
-// to ignore stays ignored during the wait.
-std::array<bool, WAIT_SIGNAL_COUNT> default_at_start{};
+// Every catchable signal whose default action ends the process, the real-time ones aside.
+constexpr int ENDING_SIGNALS[] = {
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGABRT, SIGSEGV, SIGFPE,  SIGILL,
+#ifdef SIGBUS
+    SIGBUS,
+#endif
+#ifdef SIGTRAP
+    SIGTRAP,
+#endif
+#ifdef SIGSYS
+    SIGSYS,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef __linux__  // elsewhere SIGIO and SIGPWR are ignored by default, and SIGSTKFLT is Linux's own
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#endif
+};
+// The signals that stop the process by default (SIGSTOP cannot be caught).
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The signals handled during the wait: those of the lists, SIGCONT and the real-time signals that had
+// their default action when the program started. A signal the caller chose to ignore stays ignored.
+std::array<int, NSIG> wait_signals{};
+std::size_t wait_signal_count = 0;
+std::array<struct sigaction, NSIG> before_wait{};  // their actions, put back after the wait
+
+// Only the terminal's foreground job changes its mode: elsewhere the change would be the shell's, or
+// would stop the program for a SIGTTOU.
+bool in_foreground() { return tcgetpgrp(tty_fd) == getpgrp(); }
+
+using Handler = void (*)(int);
+
+void install(int sig, Handler handler) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Every other signal waits for the handler, so that none sets a mode that this one undoes.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
 
 // An interrupted wait must not leave the user's terminal without echo.
-void restore_and_reraise(int sig) {
-  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &tty_saved);
+void restore_and_end(int sig) {
+  if (in_foreground()) tcsetattr(tty_fd, TCSANOW, &tty_saved);
   std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  std::raise(sig);  // taken once the handler returns and the signal is unblocked
+}
+
+// The wait goes on in its own mode once the program is continued in the foreground.
+void resume_wait(int /*sig*/) {
+  int error = errno;
+  if (tty_waiting != 0 && in_foreground()) tcsetattr(tty_fd, TCSANOW, &tty_wait);
+  errno = error;
+}
+
+// The shell gets the terminal back as it was while the program is stopped.
+void restore_and_stop(int sig) {
+  int error = errno;
+  if (in_foreground()) tcsetattr(tty_fd, TCSANOW, &tty_saved);
+  std::signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  kill(getpid(), sig);  // the program stops here until continued
+  install(sig, restore_and_stop);
+  resume_wait(sig);
+  errno = error;
+}
+
+// The handler a signal gets during the wait, or null for a signal the wait leaves alone.
+Handler wait_handler(int sig) {
+  auto is_sig = [sig](int s) { return s == sig; };
+  if (std::any_of(std::begin(ENDING_SIGNALS), std::end(ENDING_SIGNALS), is_sig)) return restore_and_end;
+#ifdef SIGRTMIN
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return restore_and_end;
+#endif
+  if (std::any_of(std::begin(STOP_SIGNALS), std::end(STOP_SIGNALS), is_sig)) return restore_and_stop;
+  return sig == SIGCONT ? resume_wait : nullptr;
 }
 #endif
 
@@ -325,29 +406,28 @@ void wait_for_key() {
     return;
   }
   tty_saved = saved;
+  tty_wait = saved;
+  tty_wait.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  tty_wait.c_cc[VMIN] = 1;
+  tty_wait.c_cc[VTIME] = 0;
   tty_fd = fd;
-  struct sigaction action {};
-  action.sa_handler = restore_and_reraise;
-  sigemptyset(&action.sa_mask);
-  std::array<struct sigaction, WAIT_SIGNAL_COUNT> previous{};
-  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i)
-    if (default_at_start[i]) sigaction(WAIT_SIGNALS[i], &action, &previous[i]);
+  tty_waiting = 1;
+  for (std::size_t i = 0; i < wait_signal_count; ++i) {
+    sigaction(wait_signals[i], nullptr, &before_wait[i]);
+    install(wait_signals[i], wait_handler(wait_signals[i]));
+  }
 
-  struct termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &raw) == 0) {
+  if (tcsetattr(fd, TCSANOW, &tty_wait) == 0) {
     // Keys typed ahead (the name's Enter and more) must not end the wait before the list is seen.
     tcflush(fd, TCIFLUSH);
     char key = 0;
     while (read(fd, &key, 1) < 0 && errno == EINTR) {
     }
-    tcsetattr(fd, TCSANOW, &saved);
   }
+  tty_waiting = 0;
+  tcsetattr(fd, TCSANOW, &saved);
 
-  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i)
-    if (default_at_start[i]) sigaction(WAIT_SIGNALS[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < wait_signal_count; ++i) sigaction(wait_signals[i], &before_wait[i], nullptr);
   tty_fd = -1;
   close(fd);
 }
@@ -361,10 +441,12 @@ int program_arguments(int argc, char **argv, char ***args) {
 
 void setup_console() {
 #ifndef _WIN32
-  for (std::size_t i = 0; i < WAIT_SIGNAL_COUNT; ++i) {
+  wait_signal_count = 0;
+  for (int sig = 1; sig < NSIG; ++sig) {
     struct sigaction current {};
-    default_at_start[i] = sigaction(WAIT_SIGNALS[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-                          current.sa_handler == SIG_DFL;
+    if (wait_handler(sig) != nullptr && sigaction(sig, nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL)
+      wait_signals[wait_signal_count++] = sig;
   }
   // A closed pipe on standard output must not end the run half way; the failed writes are reported.
   std::signal(SIGPIPE, SIG_IGN);

@@ -63,7 +63,8 @@ bool stdout_is_console();
 void setup_console();
 
 // Waits for one key at the console itself, without echo, after dropping keys typed ahead; returns
-// at once when there is no console.
+// at once when there is no console. A signal that ends or stops the program during the wait gives
+// the terminal its mode back first, and a continued wait takes its own mode again.
 void wait_for_key();
 
 // The program's arguments as UTF-8 (on Windows taken from the UTF-16 command line); argv as given
