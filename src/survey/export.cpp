@@ -157,8 +157,7 @@ void json_summary(const char *report, const char *folder, const char *status) {
 
 void csv_header() {
   record_put("report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent");
-  for (int k = 1; k <= DIRECTIONS; ++k)
-    record_printf(",t%d_percent,t%d_criterion_mode,t%d_criterion_hz", k, k, k);
+  for (int k = 1; k <= DIRECTIONS; ++k) record_printf(",t%d_percent,t%d_criterion_mode,t%d_criterion_hz", k, k, k);
   record_put("\n");
 }
 

@@ -37,7 +37,8 @@ void record_put(const char *text) {
   record_length += length;
 }
 
-void record_printf(const char *format, ...) {
+// A printf form, checked by the format attribute of its declaration.
+void record_printf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::va_list arguments;
   va_start(arguments, format);
   std::size_t room = record.size() - record_length;

@@ -1,6 +1,7 @@
 // The survey's state, what the passes feed it, and the arithmetic of its figures, done once.
 #include "survey/survey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -223,9 +224,7 @@ double mode_hz(long long m) {
 }
 
 bool no_sections() {
-  for (Seen seen : section_seen)
-    if (seen == Seen::found) return false;
-  return true;
+  return std::none_of(section_seen.begin(), section_seen.end(), [](Seen seen) { return seen == Seen::found; });
 }
 
 void survey_finish() {
