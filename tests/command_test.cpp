@@ -419,7 +419,8 @@ TEST(Command, SummaryAsJsonAndCsv) {
 // A name with a quote, a comma, a backslash and a letter beyond ASCII comes back whole.
 TEST(Command, AwkwardNamesThroughJsonAndCsv) {
 #ifdef _WIN32
-  const std::string name = "a \"b\", c \xc3\xbc.out";  // a backslash would be a separator there
+  // Windows names hold no quote and a backslash would be a separator there.
+  const std::string name = "a 'b', c \xc3\xbc.out";
 #else
   const std::string name = "a \"b\", c\\ \xc3\xbc.out";
 #endif
