@@ -326,6 +326,7 @@ TEST(Command, FailuresSayWhatAndWhy) {
   write_file(dir / "r.out", example());
   write_file(dir / "plain", "a file, not a folder\n");
   std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_directories(dir / "taken/r/fn.out");  // a folder where an output goes
   struct Case {
     std::vector<std::string> arguments;
     const char *error;
@@ -333,6 +334,7 @@ TEST(Command, FailuresSayWhatAndWhy) {
       {{"missing.out"}, "modalyx: missing.out: No such file or directory\n"},
       {{"sub"}, "modalyx: sub: Is a directory\n"},
       {{"-o", "plain", "r.out"}, "modalyx: plain/r: Not a directory\n"},
+      {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory\n"},
   };
   for (const Case &c : cases) {
     RunResult r = run_program(dir.path, "", with_arguments(c.arguments));
@@ -460,3 +462,33 @@ TEST(Command, ParallelRunsIntoOnePipeKeepRecordsWhole) {
   }
 }
 #endif
+
+// The summary says what the files lack and where the two tables disagree.
+TEST(Command, NotesSayWhatTheFilesLack) {
+  std::string eigen = "   R E A L   E I G E N V A L U E S\n \n   MODE  CYCLES\n  NUMBER\n";
+  std::string many_modes;
+  for (int mode = 1; mode <= 2003; ++mode) many_modes += "  " + std::to_string(mode) + "  1.0E+00  1.0E+00  2.0E+00\n";
+  std::string pf = "   M O D A L   P A R T I C I P A T I O N   F A C T O R S\n heading\n";
+  std::string pf_rows;
+  for (int mode = 1; mode <= 501; ++mode) pf_rows += "  " + std::to_string(mode) + "  1.0E-03\n";
+  std::string mem = "   M O D A L   E F F E C T I V E   M A S S\n heading\n";
+  struct Case {
+    std::string report;
+    const char *note;
+  } cases[] = {
+      {eigen + many_modes + "   MAX\n",
+       "  more than 2000 modes: modes past 2000 have no frequency in the joined tables\n"},
+      {eigen + many_modes.substr(0, many_modes.find("  4  ")) + "   MAX\n" + mem +
+           "  1  1.0E-03 0.0E+00 0.0E+00 0.0E+00 0.0E+00 0.0E+00\n  TOTAL\n",
+       "  3 eigenvalue rows, 1 effective-mass rows\n"},
+      {eigen + "  1  1.0E+00  1.0E+00  2.0E+00\n   MAX\n" + pf + pf_rows + " \n",
+       "  pf.out: the copy stopped at its limit of 501 rows\n"},
+  };
+  for (const Case &c : cases) {
+    ScratchDir dir;
+    write_file(dir / "r.out", c.report);
+    RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
+    EXPECT_EQ(0, r.status) << c.note;
+    EXPECT_EQ(1, occurrences(r.output, c.note)) << r.output;
+  }
+}

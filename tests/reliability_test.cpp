@@ -128,6 +128,15 @@ TEST(Surroundings, BoundsOfTheSearchesOnTwoMillionLines) {
   EXPECT_EQ(" P A R T late\n \n  1  1.0E+00\n \n", read_output(dir / "pf.out"));
   EXPECT_EQ(" CENTER OF MASS\n \n .\n \n .\n \n .\n \n Z 1.0E+00\n \n\n\n mass =      386.040 lbm\n",
             read_output(dir / "mass.out"));
+
+  // The command-line form says which searches stopped at their bound before the report's end.
+  RunOptions command;
+  command.arguments = {"r.out"};
+  RunResult c = run_program(dir.path, "", command);
+  EXPECT_NE(std::string::npos, c.output.find("\n  no eigenvalue table found in the first 2,000,000 lines\n"))
+      << c.output;
+  EXPECT_NE(std::string::npos, c.output.find("\n  no effective-mass table found in the first 1,000,000 lines\n"))
+      << c.output;
 }
 
 TEST(HostileReports, DefinedOutputsForEachCase) {
