@@ -547,6 +547,7 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
     std::vector<std::array<std::string, 3>> masses;
     std::array<std::string, 3> direction_masses;
     bool log;
+    std::array<double, 3> start;                // the shares the series begin at
     std::vector<std::array<double, 3>> shares;  // running share per mode; NAN: no series
     std::array<long, 3> crossing;               // mode marked, 0 for none
     double y_low, y_high;                       // the share axis covers at least this
@@ -557,6 +558,7 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
        FOUR_MODES,
        MASSES,
        true,
+       {0, 0, 0},
        {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
        {3, 2, 0},
        0,
@@ -567,6 +569,7 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
        FOUR_MODES,
        MASSES,
        false,
+       {0, 0, 0},
        {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
        {3, 2, 0},
        0,
@@ -577,6 +580,7 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
        FOUR_MODES,
        {MASSES[0], MASSES[1], ""},
        true,
+       {0, 0, 0},
        {{50, 0, NAN}, {75, 94, NAN}, {95, 94, NAN}},
        {3, 2, 0},
        0,
@@ -591,11 +595,35 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
         {"0.0E+00", "0.0E+00", "0.0E+00"}},
        MASSES,
        true,
+       {0, 0, 0},
        {{-20, 0, 50}, {130, 100, 100}, {130, 100, 100}, {130, 100, 100}},
        {2, 2, 2},
        -20,
        130,
        ""},
+      // Rigid-body modes begin the lines at their share; a corrupt frequency is left out too.
+      {"modes the axis cannot hold",
+       {0, 2, 10, 1e15},
+       FOUR_MODES,
+       MASSES,
+       false,
+       {0, 0, 0},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 2, 0},
+       0,
+       100,
+       "Not shown: 1 mode beyond 1e12 Hz.\n"},
+      {"modes at 0 Hz on a logarithmic axis",
+       {0, 1e-20, 10, 100},
+       FOUR_MODES,
+       MASSES,
+       true,
+       {75, 94, 15},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 0, 0},
+       0,
+       100,
+       "Not shown on the logarithmic axis: 2 modes at or near 0 Hz.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -614,10 +642,12 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
       }
       ASSERT_NE(nullptr, series) << "T" << k + 1;
       auto levels = steps(series->attribute("d"));
-      EXPECT_NEAR(0, plot.percent_at(levels.front().second), 0.05) << "starts at nothing";
-      for (std::size_t mode = 0; mode < c.shares.size(); ++mode)
+      EXPECT_NEAR(c.start[k], plot.percent_at(levels.front().second), 0.05) << "T" << k + 1 << " begins";
+      for (std::size_t mode = 0; mode < c.shares.size(); ++mode) {
+        if (c.hz[mode] < plot.x_ticks.front().second || c.hz[mode] > plot.x_ticks.back().second) continue;
         EXPECT_NEAR(c.shares[mode][k], level_after(plot, levels, c.hz[mode]), 0.05)
             << "T" << k + 1 << " mode " << mode + 1;
+      }
       const Element *marker = by_id(plot.root, "t" + std::to_string(k + 1) + "-criterion");
       EXPECT_EQ(c.crossing[k] != 0, marker != nullptr) << "T" << k + 1;
       if (marker != nullptr && c.crossing[k] != 0) {

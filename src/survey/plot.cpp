@@ -127,7 +127,13 @@ double nice_step(double span, int parts, int *decimals) {
   return step;
 }
 
-bool placed(double hz) { return std::isfinite(hz) && (!log_axis || hz > 0); }
+// Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for
+// the others.
+constexpr double MOST_HZ = 1e12;
+constexpr double LEAST_LOG_HZ = 1e-9;  // the logarithmic axis' lowest; below it counts as 0 Hz
+
+bool usable(double hz) { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
+bool placed(double hz) { return usable(hz) && (!log_axis || hz >= LEAST_LOG_HZ); }
 
 double x_of(double hz) {
   double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
@@ -149,10 +155,10 @@ void choose_x_axis() {
   double low_positive = INFINITY;
   for (int row = 0; row < kept_rows; ++row) {
     double hz = kept_hz[static_cast<std::size_t>(row)];
-    if (!std::isfinite(hz)) continue;
+    if (!usable(hz)) continue;
     low = std::fmin(low, hz);
     high = std::fmax(high, hz);
-    if (hz > 0) low_positive = std::fmin(low_positive, hz);
+    if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
   }
   log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
   if (log_axis) {
@@ -508,15 +514,18 @@ void put_legend() {
   put("</g>\n");
 }
 
-// What the plot cannot show: modes without a frequency, modes the logarithmic axis cannot hold,
+// What the plot cannot show: modes without a frequency, modes the axis cannot hold,
 // rows past those kept, or nothing at all.
 void put_notes() {
   int without = 0;
+  int beyond = 0;
   int not_positive = 0;
   for (int row = 0; row < kept_rows; ++row) {
     double hz = kept_hz[static_cast<std::size_t>(row)];
     if (!std::isfinite(hz))
       ++without;
+    else if (!usable(hz))
+      ++beyond;
     else if (!placed(hz))
       ++not_positive;
   }
@@ -526,7 +535,7 @@ void put_notes() {
     open_text(LEFT, y, "class=\"note\"");
     y += 18;
   };
-  if (kept_rows == 0 || without + not_positive == kept_rows) {
+  if (kept_rows == 0 || without + beyond + not_positive == kept_rows) {
     note();
     put(kept_rows == 0 ? "No effective-mass rows: nothing to plot.</text>\n"
                        : "No mode can be placed by its frequency: nothing to plot.</text>\n");
@@ -535,9 +544,13 @@ void put_notes() {
     note();
     std::fprintf(out, "Not shown: %d %s without a frequency.</text>\n", without, without == 1 ? "mode" : "modes");
   }
+  if (beyond > 0) {
+    note();
+    std::fprintf(out, "Not shown: %d %s beyond 1e12 Hz.</text>\n", beyond, beyond == 1 ? "mode" : "modes");
+  }
   if (not_positive > 0) {
     note();
-    std::fprintf(out, "Not shown on the logarithmic axis: %d %s at 0 Hz or below.</text>\n", not_positive,
+    std::fprintf(out, "Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
                  not_positive == 1 ? "mode" : "modes");
   }
   if (mem_rows > kept_rows) {
