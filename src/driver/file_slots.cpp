@@ -44,6 +44,25 @@ void close_slot(int slot) {
   if (failed && slot != SLOT_INPUT) report_failure("write", file_names[slot].data());
 }
 
+std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path) {
+  int n = std::snprintf(path.data(), path.size(), "%s%s%s", folder, *folder != '\0' ? "/" : "", name);
+  std::FILE *f = nullptr;
+  if (n < 0 || static_cast<std::size_t>(n) >= path.size())
+    errno = ENAMETOOLONG;
+  else
+    f = open_output(path.data());
+  if (f == nullptr) report_failure("open", path.data());
+  return f;
+}
+
+bool close_in_folder(std::FILE *f, const char *path) {
+  bool failed = std::ferror(f) != 0;
+  errno = failed ? EIO : 0;
+  if (std::fclose(f) != 0) failed = true;
+  if (failed) report_failure("write", path);
+  return !failed;
+}
+
 void put_slot(int slot, const char *text) {
   if (file_slots[slot] != nullptr) std::fputs(text, file_slots[slot]);
 }

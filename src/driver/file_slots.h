@@ -55,6 +55,14 @@ void close_slot(int slot);
 // Writes text to the slot's file; does nothing when the slot is empty.
 void put_slot(int slot, const char *text);
 
+// Opens name in folder (the current folder when empty) for writing, its path in path; a failure is
+// reported and gives null.
+std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path);
+
+// Closes a file opened by open_in_folder; a write or close that failed is reported by its path.
+// False when anything failed.
+bool close_in_folder(std::FILE *f, const char *path);
+
 // Closes and empties the file table and clears the failure flag.
 void reset_file_slots();
 

@@ -1,0 +1,797 @@
+// The per-mode table "modal_mass.csv" and the plot "modal_mass.svg" of the command-line form. The
+// table is read as CSV and the plot as XML, and both are held to figures worked out by hand or from
+// the generated reports' own numbers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "report_generator.h"
+#include "support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// ---- A small well-formedness checker for XML 1.0, and the tree it reads ----
+
+struct Element {
+  std::string name;
+  std::map<std::string, std::string> attributes;
+  std::string text;  // character data directly inside, references resolved
+  std::vector<Element> children;
+
+  std::string attribute(const std::string &key) const {
+    auto at = attributes.find(key);
+    return at == attributes.end() ? "" : at->second;
+  }
+};
+
+struct XmlReader {
+  const std::string &s;
+  std::size_t at = 0;
+
+  [[noreturn]] void fail(const std::string &what) const {
+    throw std::runtime_error("not well-formed XML at byte " + std::to_string(at) + ": " + what);
+  }
+
+  // Every character is UTF-8 and one that XML allows.
+  void check_characters() {
+    for (std::size_t i = 0; i < s.size();) {
+      auto c = static_cast<unsigned char>(s[i]);
+      int length = c < 0x80 ? 1 : (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+      if (length == 0 || i + static_cast<std::size_t>(length) > s.size()) {
+        at = i;
+        fail("no UTF-8");
+      }
+      unsigned code = length == 1 ? c : length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
+      for (int k = 1; k < length; ++k) {
+        auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((b & 0xc0) != 0x80) {
+          at = i;
+          fail("no UTF-8");
+        }
+        code = (code << 6) | (b & 0x3f);
+      }
+      const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+      bool allowed = code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
+                     (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+      if (code < least[length] || !allowed) {
+        at = i;
+        fail("a character XML does not allow");
+      }
+      i += static_cast<std::size_t>(length);
+    }
+  }
+
+  bool starts(const char *text) const { return s.compare(at, std::strlen(text), text) == 0; }
+  void skip_space() {
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\t' || s[at] == '\n' || s[at] == '\r')) ++at;
+  }
+  void skip_past(const char *end) {
+    std::size_t found = s.find(end, at);
+    if (found == std::string::npos) fail(std::string("no ") + end);
+    at = found + std::strlen(end);
+  }
+  void skip_misc() {
+    for (;;) {
+      skip_space();
+      if (starts("<!--"))
+        skip_past("-->");
+      else if (starts("<?"))
+        skip_past("?>");
+      else
+        return;
+    }
+  }
+
+  static bool name_char(char c, bool first) {
+    auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u) || c == '_' || c == ':' || u >= 0x80) return true;
+    return !first && (std::isdigit(u) || c == '-' || c == '.');
+  }
+  std::string name() {
+    std::size_t from = at;
+    if (at >= s.size() || !name_char(s[at], true)) fail("a name expected");
+    while (at < s.size() && name_char(s[at], false)) ++at;
+    return s.substr(from, at - from);
+  }
+
+  // A reference after '&', appended to out as UTF-8.
+  void reference(std::string &out) {
+    std::size_t end = s.find(';', at);
+    if (end == std::string::npos || end - at > 10) fail("an unterminated reference");
+    std::string ref = s.substr(at, end - at);
+    at = end + 1;
+    static const std::map<std::string, std::string> named = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}};
+    if (named.count(ref) != 0) {
+      out += named.at(ref);
+      return;
+    }
+    if (ref.size() < 2 || ref[0] != '#') fail("unknown entity &" + ref + ";");
+    unsigned long code = ref[1] == 'x' ? std::stoul(ref.substr(2), nullptr, 16) : std::stoul(ref.substr(1));
+    if (!(code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
+          (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff)))
+      fail("a reference to a character XML does not allow");
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xc0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xe0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+  }
+
+  Element element() {
+    Element e;
+    if (!starts("<")) fail("'<' expected");
+    ++at;
+    e.name = name();
+    for (;;) {
+      std::size_t before = at;
+      skip_space();
+      if (starts("/>")) {
+        at += 2;
+        return e;
+      }
+      if (starts(">")) {
+        ++at;
+        break;
+      }
+      if (at == before) fail("white space expected before an attribute");
+      std::string key = name();
+      skip_space();
+      if (!starts("=")) fail("'=' expected");
+      ++at;
+      skip_space();
+      if (at >= s.size() || (s[at] != '"' && s[at] != '\'')) fail("a quoted value expected");
+      char quote = s[at++];
+      std::string value;
+      while (at < s.size() && s[at] != quote) {
+        if (s[at] == '<') fail("'<' in an attribute value");
+        if (s[at] == '&') {
+          ++at;
+          reference(value);
+        } else {
+          value += s[at++];
+        }
+      }
+      if (at >= s.size()) fail("an unterminated attribute value");
+      ++at;
+      if (!e.attributes.emplace(key, value).second) fail("attribute " + key + " given twice");
+    }
+    for (;;) {
+      if (at >= s.size()) fail("element " + e.name + " not closed");
+      if (starts("</")) {
+        at += 2;
+        if (name() != e.name) fail("the end tag does not match " + e.name);
+        skip_space();
+        if (!starts(">")) fail("'>' expected");
+        ++at;
+        return e;
+      }
+      if (starts("<!--")) {
+        skip_past("-->");
+      } else if (starts("<![CDATA[")) {
+        at += 9;
+        std::size_t end = s.find("]]>", at);
+        if (end == std::string::npos) fail("an unterminated CDATA section");
+        e.text += s.substr(at, end - at);
+        at = end + 3;
+      } else if (starts("<?")) {
+        skip_past("?>");
+      } else if (starts("<")) {
+        e.children.push_back(element());
+      } else if (starts("&")) {
+        ++at;
+        reference(e.text);
+      } else {
+        if (starts("]]>")) fail("']]>' in character data");
+        e.text += s[at++];
+      }
+    }
+  }
+
+  Element document() {
+    check_characters();
+    if (starts("\xef\xbb\xbf")) at += 3;
+    skip_misc();
+    if (starts("<!DOCTYPE")) fail("a document type declaration is not expected here");
+    Element root = element();
+    skip_misc();
+    if (at != s.size()) fail("content after the root element");
+    return root;
+  }
+};
+
+Element parse_xml(const std::string &text) {
+  XmlReader reader{text};
+  return reader.document();
+}
+
+void collect(const Element &e, const std::string &name, std::vector<const Element *> &out) {
+  if (e.name == name) out.push_back(&e);
+  for (const Element &child : e.children) collect(child, name, out);
+}
+std::vector<const Element *> all(const Element &root, const std::string &name) {
+  std::vector<const Element *> out;
+  collect(root, name, out);
+  return out;
+}
+const Element *by_id(const Element &e, const std::string &id) {
+  if (e.attribute("id") == id) return &e;
+  for (const Element &child : e.children)
+    if (const Element *found = by_id(child, id)) return found;
+  return nullptr;
+}
+// The notes the plot shows, one line each.
+std::string notes_of(const Element &root) {
+  std::string text;
+  for (const Element &note : by_id(root, "notes")->children) text += note.text + "\n";
+  return text;
+}
+
+// The text of an element and of everything inside it.
+std::string all_text(const Element &e) {
+  std::string text = e.text;
+  for (const Element &child : e.children) text += all_text(child);
+  return text;
+}
+
+// ---- The plot as a reader sees it: axes from their labelled ticks, series as steps ----
+
+struct Plot {
+  Element root;
+  bool log = false;
+  std::vector<std::pair<double, double>> x_ticks;  // (position, Hz)
+  std::vector<std::pair<double, double>> y_ticks;  // (position, per cent)
+
+  double x_of(double hz) const {
+    auto [x0, v0] = x_ticks.front();
+    auto [x1, v1] = x_ticks.back();
+    if (log) return x0 + (std::log10(hz) - std::log10(v0)) / (std::log10(v1) - std::log10(v0)) * (x1 - x0);
+    return x0 + (hz - v0) / (v1 - v0) * (x1 - x0);
+  }
+  double percent_at(double y) const {
+    auto [y0, v0] = y_ticks.front();
+    auto [y1, v1] = y_ticks.back();
+    return v0 + (y - y0) / (y1 - y0) * (v1 - v0);
+  }
+};
+
+// Pairs the tick lines of an axis with their labels, in order.
+std::vector<std::pair<double, double>> ticks(const Element &axis, const char *coordinate) {
+  std::vector<std::pair<double, double>> out;
+  const Element *lines = nullptr;
+  const Element *labels = nullptr;
+  for (const Element &g : axis.children) {
+    if (g.attribute("class") == "ticks") lines = &g;
+    if (g.attribute("class") == "labels") labels = &g;
+  }
+  if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
+  for (std::size_t i = 0; i < lines->children.size(); ++i)
+    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), std::stod(labels->children[i].text));
+  return out;
+}
+
+Plot read_plot(const std::string &svg) {
+  Plot plot;
+  plot.root = parse_xml(svg);
+  const Element *x_axis = by_id(plot.root, "x-axis");
+  const Element *y_axis = by_id(plot.root, "y-axis");
+  if (x_axis == nullptr || y_axis == nullptr) throw std::runtime_error("no axes");
+  plot.log = x_axis->attribute("class") == "log";
+  plot.x_ticks = ticks(*x_axis, "x1");
+  plot.y_ticks = ticks(*y_axis, "y1");
+  if (plot.x_ticks.size() < 2 || plot.y_ticks.size() < 2) throw std::runtime_error("too few ticks");
+  return plot;
+}
+
+// A series' levels: (x where the level begins, y), from path data of M, H and V only.
+std::vector<std::pair<double, double>> steps(const std::string &d) {
+  std::vector<std::pair<double, double>> levels;
+  double x = 0;
+  double y = 0;
+  std::size_t at = 0;
+  auto number = [&]() {
+    std::size_t used = 0;
+    double value = std::stod(d.substr(at), &used);
+    at += used;
+    while (at < d.size() && d[at] == ' ') ++at;
+    return value;
+  };
+  while (at < d.size()) {
+    char command = d[at++];
+    if (command == 'M') {
+      x = number();
+      y = number();
+      levels.emplace_back(x, y);
+    } else if (command == 'H') {
+      x = number();
+    } else if (command == 'V') {
+      y = number();
+      levels.emplace_back(x, y);
+    } else {
+      throw std::runtime_error(std::string("unexpected path command ") + command);
+    }
+  }
+  return levels;
+}
+
+// The share the series shows just past frequency hz.
+double level_after(const Plot &plot, const std::vector<std::pair<double, double>> &levels, double hz) {
+  double x = plot.x_of(hz) + 0.2;
+  double y = NAN;
+  for (const auto &[from, level] : levels)
+    if (from <= x) y = level;
+  return plot.percent_at(y);
+}
+
+// ---- CSV ----
+
+std::vector<std::vector<std::string>> parse_csv(const std::string &text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      row.push_back(field);
+      field.clear();
+      rows.push_back(row);
+      row.clear();
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the last line has no line end";
+  return rows;
+}
+
+const std::vector<std::string> TABLE_HEADER = {"mode", "frequency_hz", "t1",         "t2",         "t3",        "r1",
+                                               "r2",   "r3",           "t1_cum_pct", "t2_cum_pct", "t3_cum_pct"};
+
+// ---- Reports ----
+
+RunOptions with_arguments(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+// A normal-modes report of the given frequencies (eigenvalue rows, possibly fewer than modes),
+// effective masses T1 T2 T3 per mode and directional masses; an empty mass leaves its line without one.
+std::string report(const std::vector<double> &hz, const std::vector<std::array<std::string, 3>> &masses,
+                   const std::array<std::string, 3> &direction_masses) {
+  std::string text =
+      "                    R E A L   E I G E N V A L U E S\n \n   MODE  EIGENVALUE  RADIANS  CYCLES\n"
+      "  NUMBER\n";
+  char line[200];
+  for (std::size_t i = 0; i < hz.size(); ++i) {
+    double radians = 2 * 3.141592653589793 * hz[i];
+    std::snprintf(line, sizeof line, "%6zu   %.6E   %.6E   %.6E\n", i + 1, radians * radians, radians, hz[i]);
+    text += line;
+  }
+  text +=
+      "   MAX\n                    M O D A L   E F F E C T I V E   M A S S\n"
+      "   MODE      T1           T2           T3           R1           R2           R3\n";
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    std::snprintf(line, sizeof line, "%6zu   %s %s %s 0.0E+00 0.0E+00 0.0E+00\n", i + 1, masses[i][0].c_str(),
+                  masses[i][1].c_str(), masses[i][2].c_str());
+    text += line;
+  }
+  text +=
+      "                               DIRECTION                                        CENTER OF MASS\n"
+      "          MASS AXIS SYSTEM (S)     MASS              X-C.G.        Y-C.G.        Z-C.G.\n";
+  const char *axes[] = {"X", "Y", "Z"};
+  for (int k = 0; k < 3; ++k)
+    text += std::string("                  ") + axes[k] + "           " + direction_masses[k] +
+            (direction_masses[k].empty() ? "\n" : "        4.00000E+00   1.25000E+00   0.00000E+00\n");
+  return text;
+}
+
+// Masses 0.020 (X), 0.025 (Y), 0.020 (Z); per mode T1 T2 T3:
+//   T1 0.010 0.005  0.004 0      running 50, 75, 95, 95 % of X: 90 % at mode 3
+//   T2 0     0.0235 0     0      running 0, 94, 94, 94 % of Y: 90 % at mode 2
+//   T3 0.001 0.002  0.003 0.004  running 5, 15, 30, 50 % of Z: not reached
+const std::vector<std::array<std::string, 3>> FOUR_MODES = {{"1.000000E-02", "0.000000E+00", "1.000000E-03"},
+                                                            {"5.000000E-03", "2.350000E-02", "2.000000E-03"},
+                                                            {"4.000000E-03", "0.000000E+00", "3.000000E-03"},
+                                                            {"0.000000E+00", "0.000000E+00", "4.000000E-03"}};
+const std::array<std::string, 3> MASSES = {"2.000000E-02", "2.500000E-02", "2.000000E-02"};
+
+struct Outputs {
+  RunResult run;
+  std::string table;
+  std::string plot;
+};
+
+// Runs the program with --table --plot on a report written as name, its files in the current folder.
+Outputs run_on(const std::string &text, const std::string &name = "r.out", std::vector<std::string> extra = {}) {
+  ScratchDir dir;
+  write_file_u8(dir.path, name, text);
+  std::vector<std::string> arguments = {"--table", "--plot"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  arguments.push_back(name);
+  Outputs o;
+  o.run = run_program(dir.path, "", with_arguments(arguments));
+  o.table = read_output(dir / "modal_mass.csv");
+  o.plot = read_output(dir / "modal_mass.svg");
+  return o;
+}
+
+}  // namespace
+
+// Each row of the table against the hand-worked figures: the masses as printed, the frequency and
+// the running shares; an unknown frequency and an unknown share are empty fields.
+TEST(Table, RowsHoldTheMassesFrequenciesAndRunningShares) {
+  struct Case {
+    const char *what;
+    std::vector<double> hz;
+    std::array<std::string, 3> masses;
+    std::vector<std::vector<std::string>> rows;  // frequency and the three shares; "" unknown
+  } cases[] = {
+      {"every figure known",
+       {0.5, 10, 20, 40},
+       MASSES,
+       {{"0.5", "50", "0", "5"}, {"10", "75", "94", "15"}, {"20", "95", "94", "30"}, {"40", "95", "94", "50"}}},
+      {"a mode without a frequency and no Z mass",
+       {0.5, 10, 20},
+       {MASSES[0], MASSES[1], ""},
+       {{"0.5", "50", "0", ""}, {"10", "75", "94", ""}, {"20", "95", "94", ""}, {"", "95", "94", ""}}},
+  };
+  for (const Case &c : cases) {
+    Outputs o = run_on(report(c.hz, FOUR_MODES, c.masses));
+    EXPECT_EQ(0, o.run.status) << c.what << o.run.error;
+    auto rows = parse_csv(o.table);
+    ASSERT_EQ(5u, rows.size()) << c.what << o.table;
+    EXPECT_EQ(TABLE_HEADER, rows[0]);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto &row = rows[i + 1];
+      ASSERT_EQ(11u, row.size()) << c.what;
+      EXPECT_EQ(std::to_string(i + 1), row[0]);
+      EXPECT_EQ(c.rows[i][0].empty(), row[1].empty()) << c.what << " mode " << i + 1;
+      if (!row[1].empty()) {
+        EXPECT_EQ(std::stod(c.rows[i][0]), std::stod(row[1])) << c.what;
+      }
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(FOUR_MODES[i][k], row[2 + k]) << c.what;
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ("0.0E+00", row[5 + k]) << c.what;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::string &expected = c.rows[i][1 + k];
+        EXPECT_EQ(expected.empty(), row[8 + k].empty()) << c.what << " mode " << i + 1 << " T" << k + 1;
+        if (!expected.empty() && !row[8 + k].empty()) {
+          EXPECT_NEAR(std::stod(expected), std::stod(row[8 + k]), 1e-9) << c.what << " mode " << i + 1;
+        }
+      }
+    }
+  }
+}
+
+// Numbers in their shortest form read back as the very doubles; and the rows past the kept
+// ones are left out of the table, as the summary says.
+TEST(Table, ShortestNumbersAndTheRowLimit) {
+  ReportShape shape;
+  shape.modes = 20005;
+  GeneratedReport generated = generate_report(shape);
+  Outputs o = run_on(generated.text);
+  EXPECT_EQ(0, o.run.status) << o.run.error;
+  EXPECT_NE(std::string::npos, o.run.output.find("modes past row 20000 are counted but not listed")) << o.run.output;
+  auto rows = parse_csv(o.table);
+  ASSERT_EQ(20001u, rows.size());
+  double sum = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto &row = rows[i];
+    ASSERT_EQ(11u, row.size());
+    EXPECT_EQ(generated.frequencies[i - 1], std::stod(row[1])) << i;
+    EXPECT_EQ(row[1].find_first_not_of("0123456789.e+-"), std::string::npos) << row[1];
+    sum += generated.masses[i - 1][0];
+    // The very double the program worked out, read back from its shortest form.
+    if (i % 997 == 0 || i + 1 == rows.size()) {
+      EXPECT_EQ(100.0 * sum / generated.mass, std::stod(row[8])) << i;
+    }
+  }
+}
+
+// A table or plot that cannot be made is a failure of the run, told by its name; the summary still
+// comes.
+TEST(Table, AnOutputThatCannotBeMadeFailsTheRun) {
+  for (const char *blocked : {"modal_mass.csv", "modal_mass.svg"}) {
+    ScratchDir dir;
+    write_file(dir / "r.out", report({0.5, 10, 20, 40}, FOUR_MODES, MASSES));
+    std::filesystem::create_directory(dir / blocked);
+    RunResult r = run_program(dir.path, "", with_arguments({"--table", "--plot", "r.out"}));
+    EXPECT_EQ(1, r.status) << blocked;
+    EXPECT_EQ(0u, r.error.find(std::string("modalyx: ") + blocked + ": ")) << r.error;
+    EXPECT_EQ(0u, r.output.find("r.out: 4 modes")) << r.output;
+  }
+}
+
+// The plot read back: its steps at every mode's frequency and share, the criterion line, the
+// marked crossings, the axis kind and range, and what it says it cannot show.
+TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
+  struct Case {
+    const char *what;
+    std::vector<double> hz;
+    std::vector<std::array<std::string, 3>> masses;
+    std::array<std::string, 3> direction_masses;
+    bool log;
+    std::array<double, 3> start;                // the shares the series begin at
+    std::vector<std::array<double, 3>> shares;  // running share per mode; NAN: no series
+    std::array<long, 3> crossing;               // mode marked, 0 for none
+    double y_low, y_high;                       // the share axis covers at least this
+    std::string note;                           // expected among the notes
+  } cases[] = {
+      {"log axis",
+       {0.5, 10, 20, 40},
+       FOUR_MODES,
+       MASSES,
+       true,
+       {0, 0, 0},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 2, 0},
+       0,
+       100,
+       ""},
+      {"linear axis under a decade",
+       {10, 12, 15, 18},
+       FOUR_MODES,
+       MASSES,
+       false,
+       {0, 0, 0},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 2, 0},
+       0,
+       100,
+       ""},
+      {"a mode without a frequency, no Z mass",
+       {0.5, 10, 20},
+       FOUR_MODES,
+       {MASSES[0], MASSES[1], ""},
+       true,
+       {0, 0, 0},
+       {{50, 0, NAN}, {75, 94, NAN}, {95, 94, NAN}},
+       {3, 2, 0},
+       0,
+       100,
+       "Not shown: 1 mode without a frequency.\n"},
+      // Negative masses and more than the structure's: the range is widened, nothing is cut off.
+      {"shares below 0 and above 100 %",
+       {1, 2, 5, 100},
+       {{"-4.0E-03", "0.0E+00", "1.0E-02"},
+        {"3.0E-02", "2.5E-02", "1.0E-02"},
+        {"0.0E+00", "0.0E+00", "0.0E+00"},
+        {"0.0E+00", "0.0E+00", "0.0E+00"}},
+       MASSES,
+       true,
+       {0, 0, 0},
+       {{-20, 0, 50}, {130, 100, 100}, {130, 100, 100}, {130, 100, 100}},
+       {2, 2, 2},
+       -20,
+       130,
+       ""},
+      // Rigid-body modes begin the lines at their share; a corrupt frequency is left out too.
+      {"modes the axis cannot hold",
+       {0, 2, 10, 1e15},
+       FOUR_MODES,
+       MASSES,
+       false,
+       {0, 0, 0},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 2, 0},
+       0,
+       100,
+       "Not shown: 1 mode beyond 1e12 Hz.\n"},
+      {"modes at 0 Hz on a logarithmic axis",
+       {0, 1e-20, 10, 100},
+       FOUR_MODES,
+       MASSES,
+       true,
+       {75, 94, 15},
+       {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
+       {3, 0, 0},
+       0,
+       100,
+       "Not shown on the logarithmic axis: 2 modes at or near 0 Hz.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Outputs o = run_on(report(c.hz, c.masses, c.direction_masses));
+    EXPECT_EQ(0, o.run.status) << o.run.error;
+    Plot plot = read_plot(o.plot);
+    EXPECT_EQ(c.log, plot.log);
+    EXPECT_LE(plot.y_ticks.front().second, c.y_low);
+    EXPECT_GE(plot.y_ticks.back().second, c.y_high);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const Element *series = by_id(plot.root, "t" + std::to_string(k + 1));
+      if (std::isnan(c.shares[0][k])) {
+        EXPECT_EQ(nullptr, series) << "T" << k + 1;
+        EXPECT_NE(std::string::npos, all_text(*by_id(plot.root, "legend")).find("T3  no percentage")) << o.plot;
+        continue;
+      }
+      ASSERT_NE(nullptr, series) << "T" << k + 1;
+      auto levels = steps(series->attribute("d"));
+      EXPECT_NEAR(c.start[k], plot.percent_at(levels.front().second), 0.05) << "T" << k + 1 << " begins";
+      for (std::size_t mode = 0; mode < c.shares.size(); ++mode) {
+        if (c.hz[mode] < plot.x_ticks.front().second || c.hz[mode] > plot.x_ticks.back().second) continue;
+        EXPECT_NEAR(c.shares[mode][k], level_after(plot, levels, c.hz[mode]), 0.05)
+            << "T" << k + 1 << " mode " << mode + 1;
+      }
+      const Element *marker = by_id(plot.root, "t" + std::to_string(k + 1) + "-criterion");
+      EXPECT_EQ(c.crossing[k] != 0, marker != nullptr) << "T" << k + 1;
+      if (marker != nullptr && c.crossing[k] != 0) {
+        // The marker's path begins at its centre: the step of the mode that reaches the criterion.
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(2, std::sscanf(marker->attribute("d").c_str(), "M%lf %lf", &x, &y));
+        auto mode = static_cast<std::size_t>(c.crossing[k]);
+        EXPECT_NEAR(plot.x_of(c.hz[mode - 1]), x, 0.1);
+        EXPECT_NEAR(c.shares[mode - 1][k], plot.percent_at(y), 0.05);
+        EXPECT_NE(std::string::npos, all_text(*by_id(plot.root, "crossings"))
+                                         .find("T" + std::to_string(k + 1) + ": mode " + std::to_string(mode)));
+      }
+    }
+    const Element *criterion = by_id(plot.root, "criterion");
+    ASSERT_NE(nullptr, criterion);
+    const Element &line = criterion->children.at(0);
+    EXPECT_EQ(line.attribute("y1"), line.attribute("y2"));
+    EXPECT_NEAR(90, plot.percent_at(std::stod(line.attribute("y1"))), 0.05);
+    EXPECT_FALSE(line.attribute("stroke-dasharray").empty());
+    EXPECT_EQ(c.note, notes_of(plot.root));
+  }
+}
+
+// The example report: the plot's last step of each series at the summary's percentage, and at the
+// table's last running share; the criterion where the summary says; a self-contained SVG 1.1.
+TEST(Plot, ExampleAgreesWithTheSummaryAndTheTable) {
+  Outputs o = run_on(read_file(source_path("examples/bracket.out")), "bracket.out", {"--criterion", "80"});
+  ASSERT_EQ(0, o.run.status) << o.run.error;
+  Plot plot = read_plot(o.plot);
+  auto rows = parse_csv(o.table);
+  ASSERT_EQ(21u, rows.size());
+  EXPECT_TRUE(plot.log);
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string direction = "T" + std::to_string(k + 1);
+    // "  T1  92.7 % of 10.000 lbm, 80 % at mode 11 (441.20 Hz)"
+    std::size_t line = o.run.output.find("  " + direction + "  ");
+    ASSERT_NE(std::string::npos, line) << o.run.output;
+    double percent = 0;
+    long mode = 0;
+    double hz = 0;
+    ASSERT_EQ(3, std::sscanf(o.run.output.c_str() + line + 6, "%lf %% of 10.000 lbm, 80 %% at mode %ld (%lf Hz)",
+                             &percent, &mode, &hz))
+        << o.run.output;
+    auto levels = steps(by_id(plot.root, "t" + std::to_string(k + 1))->attribute("d"));
+    double last = plot.percent_at(levels.back().second);
+    EXPECT_NEAR(percent, last, 0.05 + 0.05) << direction;  // the summary shows one decimal
+    EXPECT_NEAR(std::stod(rows.back()[8 + k]), last, 0.05) << direction;
+    double x = 0;
+    double y = 0;
+    const Element *marker = by_id(plot.root, "t" + std::to_string(k + 1) + "-criterion");
+    ASSERT_NE(nullptr, marker) << direction;
+    ASSERT_EQ(2, std::sscanf(marker->attribute("d").c_str(), "M%lf %lf", &x, &y));
+    EXPECT_NEAR(plot.x_of(hz), x, 0.1) << direction;
+    EXPECT_NEAR(std::stod(rows[static_cast<std::size_t>(mode)][8 + k]), plot.percent_at(y), 0.05) << direction;
+    EXPECT_GE(plot.percent_at(y), 80 - 0.05) << direction;
+  }
+
+  // Self-contained SVG 1.1 that scales: no script, no reference outside, generic fonts only.
+  EXPECT_EQ("svg", plot.root.name);
+  EXPECT_EQ("http://www.w3.org/2000/svg", plot.root.attribute("xmlns"));
+  EXPECT_EQ("1.1", plot.root.attribute("version"));
+  EXPECT_FALSE(plot.root.attribute("viewBox").empty());
+  EXPECT_TRUE(all(plot.root, "script").empty());
+  EXPECT_EQ(std::string::npos, o.plot.find("href"));
+  EXPECT_EQ(std::string::npos, o.plot.find("url("));
+  EXPECT_EQ(1, occurrences(o.plot, "font-family="));
+  EXPECT_EQ("sans-serif", plot.root.attribute("font-family"));
+  EXPECT_EQ("Cumulative effective mass: bracket.out", all(plot.root, "title").at(0)->text);
+  EXPECT_EQ("20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm", all_text(*by_id(plot.root, "subtitle")));
+  EXPECT_NE(std::string::npos, all_text(*by_id(plot.root, "legend")).find("T1  92.7 % of 10.000 lbm, 80 % at mode"));
+}
+
+// Whatever a report's name holds, the plot stays well-formed XML and its title says the name,
+// with what XML cannot hold replaced; the table is made for such a report too.
+TEST(Plot, ReportNamesOfAnyKindInTheTitle) {
+#ifdef _WIN32
+  const std::string name = "it's, a & b \xc3\xa9t\xc3\xa9.out";  // the rest is no Windows file name
+  const std::string shown = name;
+#else
+  const std::string name = "q\"uote, back\\slash & <b> \xc3\xa9t\xc3\xa9 \x01 \xff\xc3 '.out";
+  const std::string shown = "q\"uote, back\\slash & <b> \xc3\xa9t\xc3\xa9 \xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd '.out";
+#endif
+  Outputs o = run_on(report({0.5, 10, 20, 40}, FOUR_MODES, MASSES), name);
+  EXPECT_EQ(0, o.run.status) << o.run.error;
+  Plot plot = read_plot(o.plot);
+  EXPECT_EQ("Cumulative effective mass: " + shown, all(plot.root, "title").at(0)->text);
+  EXPECT_EQ("Cumulative effective mass: " + shown, all_text(*by_id(plot.root, "title")));
+  EXPECT_EQ(5u, parse_csv(o.table).size());
+}
+
+// 20,000 modes: under a megabyte, and still ending at the summary's percentages. The generated
+// report's masses add up far past the structure's; the second report's steps are spread evenly
+// over four decades up to 95 %, the most points a plot of real modes has to keep.
+TEST(Plot, TwentyThousandModesStaySmall) {
+  ReportShape shape;
+  shape.modes = 20000;
+  GeneratedReport generated = generate_report(shape);
+  std::vector<double> hz;
+  std::vector<std::array<std::string, 3>> masses;
+  for (int i = 0; i < 20000; ++i) {
+    hz.push_back(std::pow(10.0, i / 5000.0));
+    char word[3][32];
+    for (int k = 0; k < 3; ++k)
+      std::snprintf(word[k], sizeof word[k], "%.5E", 0.02 * 0.95 / 20000 * (0.5 + (i * (k + 3) % 7) / 6.0));
+    masses.push_back({word[0], word[1], word[2]});
+  }
+  struct Case {
+    const char *what;
+    std::string text;
+  } cases[] = {{"generated", generated.text}, {"evenly spread", report(hz, masses, MASSES)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Outputs o = run_on(c.text);
+    ASSERT_EQ(0, o.run.status) << o.run.error;
+    EXPECT_LT(o.plot.size(), 1000000u);
+    std::printf("modal_mass.svg of 20000 modes, %s: %zu bytes\n", c.what, o.plot.size());
+    Plot plot = read_plot(o.plot);
+    auto rows = parse_csv(o.table);
+    ASSERT_EQ(20001u, rows.size());
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string direction = "T" + std::to_string(k + 1);
+      std::size_t line = o.run.output.find("  " + direction + "  ");
+      ASSERT_NE(std::string::npos, line) << o.run.output;
+      double percent = std::stod(o.run.output.substr(line + 6));
+      auto levels = steps(by_id(plot.root, "t" + std::to_string(k + 1))->attribute("d"));
+      double last = plot.percent_at(levels.back().second);
+      double tick = plot.y_ticks.back().second - plot.y_ticks.front().second;
+      EXPECT_NEAR(percent, last, 0.05 + tick * 0.0005) << direction;  // within a tenth of a pixel
+      EXPECT_NEAR(std::stod(rows.back()[8 + k]), last, tick * 0.0005) << direction;
+    }
+    EXPECT_EQ("", notes_of(plot.root));
+  }
+}
+
+// The README's plot is the one the program makes for the example today. When the plot changes on
+// purpose, make it anew from the source folder with
+//   modalyx --plot -o <folder> examples/bracket.out
+// and copy <folder>/bracket/modal_mass.svg to doc/bracket-modal-mass.svg.
+TEST(Plot, CommittedExampleIsCurrent) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "examples");
+  write_file(dir / "examples/bracket.out", read_file(source_path("examples/bracket.out")));
+  RunResult r = run_program(dir.path, "", with_arguments({"--plot", "-o", "out", "examples/bracket.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(read_file(source_path("doc/bracket-modal-mass.svg")), read_output(dir / "out/bracket/modal_mass.svg"));
+}
