@@ -37,11 +37,10 @@ void close_slot(int slot) {
   std::FILE *f = file_slots[slot];
   if (f == nullptr) return;
   file_slots[slot] = nullptr;
-  // A full disk often shows only when the last buffer is flushed by fclose.
-  bool failed = std::ferror(f) != 0;
-  errno = failed ? EIO : 0;  // a write that failed earlier may have left no reason of its own
-  if (std::fclose(f) != 0) failed = true;
-  if (failed && slot != SLOT_INPUT) report_failure("write", file_names[slot].data());
+  if (slot == SLOT_INPUT)
+    std::fclose(f);
+  else
+    close_in_folder(f, file_names[slot].data());
 }
 
 std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path) {
@@ -56,8 +55,9 @@ std::FILE *open_in_folder(const char *folder, const char *name, std::array<char,
 }
 
 bool close_in_folder(std::FILE *f, const char *path) {
+  // A full disk often shows only when the last buffer is flushed by fclose.
   bool failed = std::ferror(f) != 0;
-  errno = failed ? EIO : 0;
+  errno = failed ? EIO : 0;  // a write that failed earlier may have left no reason of its own
   if (std::fclose(f) != 0) failed = true;
   if (failed) report_failure("write", path);
   return !failed;

@@ -59,7 +59,7 @@ void put_slot(int slot, const char *text);
 // reported and gives null.
 std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path);
 
-// Closes a file opened by open_in_folder; a write or close that failed is reported by its path.
+// Closes an output file; a write or close that failed is reported by its path.
 // False when anything failed.
 bool close_in_folder(std::FILE *f, const char *path);
 
