@@ -292,6 +292,28 @@ TEST(Command, FoldersAreNeverSharedNorOutsideTheOutputFolder) {
   EXPECT_EQ(dialogue_files(example())["fn.out"], read_output(dir / "out/run1/model/fn.out"));
   EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/run2/model/fn.out"));
 
+  // Each takes as few parents as make it differ: run3/model needs one, the two x/model two.
+  for (const char *folder : {"a/x", "b/x", "run3"}) {
+    std::filesystem::create_directories(dir / folder);
+    write_file(dir / (std::string(folder) + "/model.out"), example());
+  }
+  RunResult three =
+      run_program(dir.path, "", with_arguments({"-o", "deep", "a/x/model.out", "b/x/model.out", "run3/model.out"}));
+  EXPECT_EQ(0, three.status) << three.error;
+  for (const char *folder : {"deep/a/x/model", "deep/b/x/model", "deep/run3/model"})
+    EXPECT_TRUE(file_exists(dir / (std::string(folder) + "/mem.out"))) << folder;
+
+  // Without -o and without an extension, a report's folder would be the report itself.
+  write_file(dir / "casea", example());
+  write_file(dir / "caseb", example());
+  RunResult bare = run_program(dir.path, "", with_arguments({"casea", "caseb"}));
+  EXPECT_EQ(1, bare.status);
+  EXPECT_EQ(
+      "modalyx: casea: the folder ./casea for its files is a report (give -o DIR)\n"
+      "modalyx: caseb: the folder ./caseb for its files is a report (give -o DIR)\n",
+      bare.error);
+  EXPECT_EQ(example(), read_file(dir / "casea"));
+
   RunResult one = run_program(dir.path, "", with_arguments({"-o", "single", "run1/model.out"}));
   EXPECT_EQ(0, one.status);
   EXPECT_TRUE(file_exists(dir / "single/model/fn.out"));
@@ -333,9 +355,21 @@ TEST(Command, FailuresSayWhatAndWhy) {
   } cases[] = {
       {{"missing.out"}, "modalyx: missing.out: No such file or directory\n"},
       {{"sub"}, "modalyx: sub: Is a directory\n"},
-      {{"-o", "plain", "r.out"}, "modalyx: plain/r: Not a directory\n"},
+      {{"-o", "plain/out", "r.out"}, "modalyx: plain: Not a directory\n"},
       {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory\n"},
   };
+#ifndef _WIN32
+  // The first folder that cannot be made is named, with its reason.
+  std::filesystem::create_directory(dir / "locked");
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                                   std::filesystem::perms::others_read |
+                                                   std::filesystem::perms::others_exec);
+  RunOptions unprivileged = with_arguments({"-o", "locked/out", "r.out"});
+  unprivileged.unprivileged = true;
+  RunResult locked = run_program(dir.path, "", unprivileged);
+  EXPECT_EQ(1, locked.status);
+  EXPECT_EQ("modalyx: locked/out: Permission denied\n", locked.error);
+#endif
   for (const Case &c : cases) {
     RunResult r = run_program(dir.path, "", with_arguments(c.arguments));
     EXPECT_EQ(1, r.status) << c.error;

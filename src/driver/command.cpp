@@ -37,9 +37,12 @@ constexpr const char *USAGE =
     "  with -o DIR, into DIR/NAME (created when missing), also for a single report;\n"
     "  without -o, one report into the current folder, several into ./NAME.\n"
     "NAME is the report's file name without its last extension (the whole file name when that\n"
-    "leaves nothing, '.' or '..'). Reports of the same NAME each take as many of their parent\n"
-    "folders in front as make all of them differ: run1/model.out and run2/model.out go into\n"
-    "DIR/run1/model and DIR/run2/model. Names are compared as the file system compares them.\n"
+    "leaves nothing, '.' or '..'). Reports of the same NAME each take as few of their parent\n"
+    "folders in front as make the NAME differ from the others': run1/model.out and\n"
+    "run2/model.out go into DIR/run1/model and DIR/run2/model; when only the extensions differ,\n"
+    "the extension stays. Names are compared as the file system compares them. A report named\n"
+    "twice is a usage error. Before anything is made, every output path is checked against\n"
+    "every report: an output that would overwrite a report stops the run (status 1).\n"
     "\n"
     "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
     "      --format FORM     the summary as text (the default), csv (a header, then one row per\n"
@@ -144,20 +147,22 @@ std::size_t stem_length(const char *name, std::size_t length) {
   return no_folder ? length : stem;
 }
 
-// The report's NAME, with its parent folders and extension as chosen: "model", "run1/model".
-// Returns its length; *all_parents tells whether every parent folder is in it already.
-std::size_t name_of(int report, path_parts &parts, char *out, std::size_t size, bool *all_parents) {
+// The report's NAME with up to `kept` parent folders in front, and with or without its extension:
+// "model", "run1/model". Returns its length; *all_parents tells whether every parent folder is in it.
+std::size_t name_of(int report, int kept, bool extension, path_parts &parts, char *out, std::size_t size,
+                    bool *all_parents) {
   split_path(report, parts);
   std::size_t used = 0;
   out[0] = '\0';
+  *all_parents = true;
   if (parts.count == 0) return 0;
   int last = parts.count - 1;
-  int kept = std::min<int>(parents_kept[static_cast<std::size_t>(report)], last);
+  kept = std::min(kept, last);
   *all_parents = kept == last;
   for (int p = last - kept; p <= last; ++p) {
     const char *part = parts.text.data() + parts.start[static_cast<std::size_t>(p)];
     std::size_t n = parts.length[static_cast<std::size_t>(p)];
-    if (p == last && !keeps_extension[static_cast<std::size_t>(report)]) n = stem_length(part, n);
+    if (p == last && !extension) n = stem_length(part, n);
     if (used + n + 2 > size) break;
     if (p != last - kept) out[used++] = '/';
     std::memcpy(out + used, part, n);
@@ -167,50 +172,79 @@ std::size_t name_of(int report, path_parts &parts, char *out, std::size_t size, 
   return used;
 }
 
+// The NAME the report has been given.
+std::size_t chosen_name(int report, path_parts &parts, char *out, std::size_t size) {
+  bool all = false;
+  auto r = static_cast<std::size_t>(report);
+  return name_of(report, parents_kept[r], keeps_extension[r], parts, out, size, &all);
+}
+
 std::array<char, PATH_SIZE> name_a;
 std::array<char, PATH_SIZE> name_b;
 
+// Two reports by the NAMEs they have been given.
 int compare_reports(int a, int b) {
-  bool all = false;
-  std::size_t na = name_of(a, parts_a, name_a.data(), sizeof name_a, &all);
-  std::size_t nb = name_of(b, parts_b, name_b.data(), sizeof name_b, &all);
+  std::size_t na = chosen_name(a, parts_a, name_a.data(), sizeof name_a);
+  std::size_t nb = chosen_name(b, parts_b, name_b.data(), sizeof name_b);
   return compare_names(name_a.data(), na, name_b.data(), nb);
 }
 
 bool name_before(int a, int b) { return compare_reports(a, b) < 0; }
 
-// Gives the reports order[from] to order[to - 1], all of one NAME, as few parent folders as make
-// their NAMEs differ, the same number for each; the extension too when nothing else does. False
-// when even that does not tell them apart: a report named twice.
+// Two reports by the NAMEs they would have with `probe_kept` parents, with or without extension.
+int probe_kept = 0;
+bool probe_extension = false;
+
+int compare_probes(int a, int b) {
+  bool all = false;
+  std::size_t na = name_of(a, probe_kept, probe_extension, parts_a, name_a.data(), sizeof name_a, &all);
+  std::size_t nb = name_of(b, probe_kept, probe_extension, parts_b, name_b.data(), sizeof name_b, &all);
+  return compare_names(name_a.data(), na, name_b.data(), nb);
+}
+
+bool probe_before(int a, int b) { return compare_probes(a, b) < 0; }
+
+std::array<bool, MOST_REPORTS> settled{};  // the report's NAME differs from the others' already
+
+// Gives each of the reports order[from] to order[to - 1], all of one NAME, as few parent folders
+// in front as make its NAME differ from the others'; the extension too when nothing else does.
+// False when even that does not tell two of them apart: a report named twice.
 bool tell_apart(int from, int to) {
-  for (int extension = 0; extension < 2; ++extension) {
-    for (int k = extension; k < MOST_PARTS; ++k) {
+  for (int i = from; i < to; ++i) settled[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = false;
+  int open = to - from;
+  for (int extension = 0; extension < 2 && open > 0; ++extension) {
+    probe_extension = extension == 1;
+    for (probe_kept = 0; probe_kept < MOST_PARTS && open > 0; ++probe_kept) {
+      std::sort(order.begin() + from, order.begin() + to, probe_before);
       bool all_parents = true;
       for (int i = from; i < to; ++i) {
-        auto r = static_cast<std::size_t>(order[static_cast<std::size_t>(i)]);
-        parents_kept[r] = static_cast<std::uint16_t>(k);
-        keeps_extension[r] = extension == 1;
-        bool all = false;
-        name_of(static_cast<int>(r), parts_a, name_a.data(), sizeof name_a, &all);
-        all_parents = all_parents && all;
+        int r = order[static_cast<std::size_t>(i)];
+        auto index = static_cast<std::size_t>(r);
+        if (settled[index]) continue;
+        bool alone = (i == from || compare_probes(r, order[static_cast<std::size_t>(i - 1)]) != 0) &&
+                     (i + 1 == to || compare_probes(r, order[static_cast<std::size_t>(i + 1)]) != 0);
+        bool exhausted = false;
+        name_of(r, probe_kept, probe_extension, parts_a, name_a.data(), sizeof name_a, &exhausted);
+        if (alone) {
+          settled[index] = true;
+          parents_kept[index] = static_cast<std::uint16_t>(probe_kept);
+          keeps_extension[index] = probe_extension;
+          --open;
+        } else {
+          all_parents = all_parents && exhausted;
+        }
       }
-      std::sort(order.begin() + from, order.begin() + to, name_before);
-      bool distinct = true;
-      for (int i = from + 1; i < to && distinct; ++i)
-        distinct = compare_reports(order[static_cast<std::size_t>(i - 1)], order[static_cast<std::size_t>(i)]) != 0;
-      if (distinct) return true;
       if (all_parents) break;
     }
   }
-  return false;
+  return open == 0;
 }
 
 // The folder of the report's files: DIR/NAME, ./NAME, or "" for the current folder.
 bool folder_of(int report, std::array<char, PATH_SIZE> &folder) {
   if (!output_dir_given && report_count == 1) return join(folder, "");
   std::array<char, PATH_SIZE> name{};
-  bool all = false;
-  name_of(report, parts_a, name.data(), sizeof name, &all);
+  chosen_name(report, parts_a, name.data(), sizeof name);
   const char *dir = output_dir_given ? output_dir.data() : ".";
   return join(folder, dir, is_separator(dir[std::strlen(dir) - 1]) ? "" : "/", name.data());
 }
@@ -267,6 +301,16 @@ bool reports_are_safe() {
   std::array<char, PATH_SIZE> output{};
   for (int owner = 0; owner < report_count; ++owner) {
     if (!folder_of(owner, folder)) continue;  // told when its turn comes
+    // A report without an extension, its files going into ./NAME beside it: the folder would be
+    // the report itself.
+    report_identity in_the_way{};
+    if (folder[0] != '\0' && identify_file(folder.data(), &in_the_way.id) &&
+        std::binary_search(identities.begin(), identities.begin() + identity_count, in_the_way, identity_before)) {
+      std::fprintf(stderr, "modalyx: %s: the folder %s for its files is a report (give -o DIR)\n", reports[owner],
+                   folder.data());
+      safe = false;
+      continue;
+    }
     for (const char *name : {OUTPUT_NAMES[0], OUTPUT_NAMES[1], OUTPUT_NAMES[2], OUTPUT_NAMES[3], OUTPUT_NAMES[4],
                              OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
       if ((name == TABLE_NAME && !with_table) || (name == PLOT_NAME && !with_plot)) continue;
@@ -285,17 +329,31 @@ bool reports_are_safe() {
 }
 
 // Creates the folder and any missing folder above it.
+// Creates the folder and any missing folder above it. A failure is told at the first folder that
+// could not be made, with its reason, since that is where the user must look; a folder above that
+// cannot be made but needs none (a drive, a share) is no failure.
 bool make_folders(const char *path) {
   std::array<char, PATH_SIZE> part{};
+  std::array<char, PATH_SIZE> first_failed{};
+  std::array<char, 256> reason{};
   if (!join(part, path)) return false;
   for (std::size_t i = 1; part[i] != '\0'; ++i) {
     if (!is_separator(part[i]) || is_separator(part[i - 1])) continue;
     char separator = part[i];
     part[i] = '\0';
-    make_folder(part.data());  // a failure shows at the last folder
+    if (!make_folder(part.data()) && first_failed[0] == '\0') {
+      join(first_failed, part.data());
+      std::snprintf(reason.data(), sizeof reason, "%s", failure_reason());
+    }
     part[i] = separator;
   }
-  return make_folder(part.data());
+  if (make_folder(part.data())) return true;
+  if (first_failed[0] == '\0') {
+    join(first_failed, part.data());
+    std::snprintf(reason.data(), sizeof reason, "%s", failure_reason());
+  }
+  std::fprintf(stderr, "modalyx: %s: %s\n", first_failed.data(), reason.data());
+  return false;
 }
 
 // The report's summary in the form asked for, with one write. A report that failed has a record
@@ -326,7 +384,6 @@ bool run_report(const char *report, const char *folder) {
     return false;
   }
   if (*folder != '\0' && !make_folders(folder)) {
-    tell_failure("create", folder);
     close_slot(SLOT_INPUT);
     return false;
   }

@@ -239,6 +239,9 @@ void survey_finish() {
   if (section_seen[SECTION_MASS] == Seen::found && !summary_known[2])
     add_note("the mass summary's last line has no mass");
   if (eigen_rows == 0) first_hz = last_hz = NONE;
+  // A title found without a row under it is likely a text that merely holds the words.
+  if (section_seen[SECTION_EIGEN] == Seen::found && eigen_rows == 0) add_note("the eigenvalue table has no rows");
+  if (section_seen[SECTION_MEM] == Seen::found && mem_rows == 0) add_note("the effective-mass table has no rows");
 
   std::array<char, NOTE_SIZE> text{};
   if (section_seen[SECTION_EIGEN] == Seen::found && section_seen[SECTION_MEM] == Seen::found &&
