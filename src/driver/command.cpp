@@ -221,8 +221,8 @@ bool tell_apart(int from, int to) {
         int r = order[static_cast<std::size_t>(i)];
         auto index = static_cast<std::size_t>(r);
         if (settled[index]) continue;
-        bool alone = (i == from || compare_probes(r, order[static_cast<std::size_t>(i - 1)]) != 0) &&
-                     (i + 1 == to || compare_probes(r, order[static_cast<std::size_t>(i + 1)]) != 0);
+        bool alone = (i == from || compare_probes(r, order[static_cast<std::size_t>(i) - 1]) != 0) &&
+                     (i + 1 == to || compare_probes(r, order[static_cast<std::size_t>(i) + 1]) != 0);
         bool exhausted = false;
         name_of(r, probe_kept, probe_extension, parts_a, name_a.data(), sizeof name_a, &exhausted);
         if (alone) {
@@ -270,7 +270,7 @@ int plan_folders() {
   // NAMEs made longer must not meet another report's NAME either.
   std::sort(order.begin(), order.begin() + report_count, name_before);
   for (int i = 1; i < report_count; ++i) {
-    int a = order[static_cast<std::size_t>(i - 1)];
+    int a = order[static_cast<std::size_t>(i) - 1];
     int b = order[static_cast<std::size_t>(i)];
     if (compare_reports(a, b) == 0) {
       std::fprintf(stderr, "modalyx: %s and %s would share the folder %s\n", reports[a], reports[b], name_a.data());
