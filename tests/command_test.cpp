@@ -303,6 +303,19 @@ TEST(Command, FoldersAreNeverSharedNorOutsideTheOutputFolder) {
   for (const char *folder : {"deep/a/x/model", "deep/b/x/model", "deep/run3/model"})
     EXPECT_TRUE(file_exists(dir / (std::string(folder) + "/mem.out"))) << folder;
 
+#ifndef _WIN32
+  // The NAME comes from the path as given: a colon is part of a name, and the current folder's
+  // own name never appears.
+  write_file(dir / "run_12:00.out", example());
+  write_file(dir / "run_13:00.out", example());
+  write_file(dir / "model.out", example());
+  RunResult colons = run_program(
+      dir.path, "", with_arguments({"-o", "times", "run_12:00.out", "run_13:00.out", "run1/model.out", "model.out"}));
+  EXPECT_EQ(0, colons.status) << colons.error;
+  for (const char *folder : {"times/run_12:00", "times/run_13:00", "times/run1/model", "times/model"})
+    EXPECT_TRUE(file_exists(dir / (std::string(folder) + "/mem.out"))) << folder;
+#endif
+
   // Without -o and without an extension, a report's folder would be the report itself.
   write_file(dir / "casea", example());
   write_file(dir / "caseb", example());
@@ -510,8 +523,7 @@ TEST(Command, NotesSayWhatTheFilesLack) {
     std::string report;
     const char *note;
   } cases[] = {
-      {eigen + many_modes + "   MAX\n",
-       "  more than 2000 modes: modes past 2000 have no frequency in the joined tables\n"},
+      {eigen + many_modes + "   MAX\n", "  more than 2000 modes: the joined tables stop at mode 2000\n"},
       {eigen + many_modes.substr(0, many_modes.find("  4  ")) + "   MAX\n" + mem +
            "  1  1.0E-03 0.0E+00 0.0E+00 0.0E+00 0.0E+00 0.0E+00\n  TOTAL\n",
        "  3 eigenvalue rows, 1 effective-mass rows\n"},
@@ -525,4 +537,22 @@ TEST(Command, NotesSayWhatTheFilesLack) {
     EXPECT_EQ(0, r.status) << c.note;
     EXPECT_EQ(1, occurrences(r.output, c.note)) << r.output;
   }
+}
+
+// A mass that reads as infinite gives no percentage, in every form.
+TEST(Command, MassesThatAreNoFiniteNumber) {
+  const std::string z = "                  Z           2.000000E-02        4.00000E+00   1.25000E+00   0.00000E+00\n";
+  std::string report = summary_report(z);
+  report.replace(report.find("1.000000E-02 0.000000E+00"), 12, "1.0E+999    ");
+  ScratchDir dir;
+  write_file(dir / "r.out", report);
+  RunResult text = run_program(dir.path, "", with_arguments({"r.out", "--table"}));
+  EXPECT_EQ(0, text.status);
+  EXPECT_NE(std::string::npos,
+            text.output.find("  T1  no percentage: the T1 effective masses add up to no finite number\n"))
+      << text.output;
+  EXPECT_EQ(std::string::npos, read_output(dir / "modal_mass.csv").find("inf"));
+  Json json = parse_json(run_program(dir.path, "", with_arguments({"--format", "json", "r.out"})).output);
+  EXPECT_EQ(Json::null, json["directions"]["T1"]["percent"].kind);
+  EXPECT_EQ(Json::null, json["directions"]["T1"]["criterion_mode"].kind);
 }

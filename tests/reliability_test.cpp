@@ -97,6 +97,13 @@ TEST(Surroundings, ConsoleReaderThatGoesAwayDoesNotStopTheRun) {
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("modalyx: failed to write standard output\n", r.error);
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
+
+  // The command-line form names standard output and gives the system's reason.
+  for (const char *name : OUTPUT_NAMES) std::remove((dir / name).c_str());
+  RunResult c = run_program(dir.path, "", {false, {}, {"r.out"}, true});
+  EXPECT_EQ(1, c.status);
+  EXPECT_EQ("modalyx: standard output: Broken pipe\n", c.error);
+  for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
 }
 #endif
 

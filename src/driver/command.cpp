@@ -104,8 +104,8 @@ bool is_separator(char c) {
   return c == '/';
 }
 
-// The parts of a path, in order, as offsets into it; "." and ".." are worked out, empty parts
-// dropped. A drive ("C:") is no folder that a NAME could take.
+// The parts of a path as given, in order, as offsets into it: "." and ".." are worked out (a ".."
+// above the path's first part is dropped), empty parts too. The NAME is made from the path alone.
 struct path_parts {
   std::array<char, PATH_SIZE> text;
   std::array<std::uint16_t, MOST_PARTS> start;
@@ -117,9 +117,13 @@ path_parts parts_b;
 
 void split_path(int report, path_parts &parts) {
   parts.count = 0;
-  if (!full_path(reports[report], parts.text.data(), sizeof parts.text)) join(parts.text, reports[report]);
+  join(parts.text, reports[report]);
   const char *text = parts.text.data();
-  for (std::size_t i = 0; text[i] != '\0';) {
+  std::size_t i = 0;
+#ifdef _WIN32
+  if (text[0] != '\0' && text[1] == ':') i = 2;  // a drive is no folder a NAME could take
+#endif
+  while (text[i] != '\0') {
     while (is_separator(text[i])) ++i;
     std::size_t from = i;
     while (text[i] != '\0' && !is_separator(text[i])) ++i;
@@ -129,7 +133,7 @@ void split_path(int report, path_parts &parts) {
       if (parts.count > 0) --parts.count;
       continue;
     }
-    if (std::memchr(text + from, ':', n) != nullptr || parts.count >= MOST_PARTS) continue;
+    if (parts.count >= MOST_PARTS) continue;
     parts.start[static_cast<std::size_t>(parts.count)] = static_cast<std::uint16_t>(from);
     parts.length[static_cast<std::size_t>(parts.count++)] = static_cast<std::uint16_t>(n);
   }
@@ -273,7 +277,7 @@ int plan_folders() {
     int a = order[static_cast<std::size_t>(i) - 1];
     int b = order[static_cast<std::size_t>(i)];
     if (compare_reports(a, b) == 0) {
-      std::fprintf(stderr, "modalyx: %s and %s would share the folder %s\n", reports[a], reports[b], name_a.data());
+      std::fprintf(stderr, "modalyx: %s: would share the folder %s with %s\n", reports[b], name_a.data(), reports[a]);
       return finish(STATUS_USAGE);
     }
   }

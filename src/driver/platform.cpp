@@ -242,19 +242,6 @@ int compare_names(const char *a, std::size_t a_length, const char *b, std::size_
   return CompareStringOrdinal(wide_a.data(), na, wide_b.data(), nb, TRUE) - CSTR_EQUAL;
 }
 
-bool full_path(const char *name, char *out, std::size_t size) {
-  std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  std::array<wchar_t, WIDE_NAME_SIZE> full;
-  if (!widen(name, wide)) return false;
-  DWORD length = GetFullPathNameW(wide.data(), WIDE_NAME_SIZE, full.data(), nullptr);
-  if (length == 0 || length >= WIDE_NAME_SIZE) return false;
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), -1, out, static_cast<int>(size), nullptr, nullptr);
-  if (bytes <= 0) return false;
-  for (char *p = out; *p != '\0'; ++p)
-    if (*p == '\\') *p = '/';
-  return true;
-}
-
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
   if (needle_length == 0) return text;
   if (length < needle_length) return nullptr;
@@ -377,13 +364,6 @@ int compare_names(const char *a, std::size_t a_length, const char *b, std::size_
   int order = std::memcmp(a, b, a_length < b_length ? a_length : b_length);
   if (order != 0) return order;
   return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
-}
-
-bool full_path(const char *name, char *out, std::size_t size) {
-  if (name[0] == '/') return std::snprintf(out, size, "%s", name) < static_cast<int>(size);
-  if (getcwd(out, size) == nullptr) return false;
-  std::size_t used = std::strlen(out);
-  return std::snprintf(out + used, size - used, "/%s", name) < static_cast<int>(size - used);
 }
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {

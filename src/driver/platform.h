@@ -45,10 +45,6 @@ const char *failure_reason();
 // Compares two names as the file system does: byte for byte, or ignoring case on Windows.
 int compare_names(const char *a, std::size_t a_length, const char *b, std::size_t b_length);
 
-// The name as a full path with "/" between its parts (the current folder in front of a relative
-// name; on Windows with its drive); not yet normalised. False when it does not fit out.
-bool full_path(const char *name, char *out, std::size_t size);
-
 // The first occurrence of needle in [text, text + length), or nullptr.
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length);
 

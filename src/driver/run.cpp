@@ -73,7 +73,10 @@ bool report_is_safe() {
 
 int finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fputs("modalyx: failed to write standard output\n", stderr);
+    if (command_form)
+      std::fprintf(stderr, "modalyx: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    else
+      std::fputs("modalyx: failed to write standard output\n", stderr);
     return 1;
   }
   return status;

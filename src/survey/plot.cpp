@@ -20,6 +20,7 @@ namespace {
 // The drawing: a plot area with the title above, the legend and notes below.
 constexpr int WIDTH = 960;
 constexpr int HEIGHT = 640;
+constexpr int NOTE_STEP = 18;  // between the lines of the notes below the legend
 constexpr double LEFT = 84;
 constexpr double RIGHT = 930;
 constexpr double TOP = 78;
@@ -516,24 +517,39 @@ void put_legend() {
 
 // What the plot cannot show: modes without a frequency, modes the axis cannot hold,
 // rows past those kept, or nothing at all.
-void put_notes() {
-  int without = 0;
-  int beyond = 0;
-  int not_positive = 0;
+struct unplaced {
+  int without = 0;       // modes without a frequency
+  int beyond = 0;        // beyond the axis's reach
+  int not_positive = 0;  // at or near 0 Hz on a logarithmic axis
+  int notes = 0;         // lines the notes take
+};
+
+unplaced count_unplaced() {
+  unplaced u;
   for (int row = 0; row < kept_rows; ++row) {
     double hz = kept_hz[static_cast<std::size_t>(row)];
     if (!std::isfinite(hz))
-      ++without;
+      ++u.without;
     else if (!usable(hz))
-      ++beyond;
+      ++u.beyond;
     else if (!placed(hz))
-      ++not_positive;
+      ++u.not_positive;
   }
+  u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (mem_rows > kept_rows) +
+            (kept_rows == 0 || u.without + u.beyond + u.not_positive == kept_rows);
+  return u;
+}
+
+void put_notes() {
+  unplaced u = count_unplaced();
+  int without = u.without;
+  int beyond = u.beyond;
+  int not_positive = u.not_positive;
   put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
   double y = BOTTOM + 144;
   auto note = [&y]() {
     open_text(LEFT, y, "class=\"note\"");
-    y += 18;
+    y += NOTE_STEP;
   };
   if (kept_rows == 0 || without + beyond + not_positive == kept_rows) {
     note();
@@ -592,11 +608,14 @@ bool write_plot(const char *report, const char *folder) {
   if (out == nullptr) return false;
   choose_x_axis();
   choose_y_axis();
+  // Two lines of notes fit below the legend; more make the picture taller.
+  int notes = count_unplaced().notes;
+  int height = HEIGHT + (notes > 2 ? (notes - 2) * NOTE_STEP : 0);
   std::fprintf(out,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
                "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
-               WIDTH, HEIGHT, WIDTH, HEIGHT);
+               WIDTH, height, WIDTH, height);
   put("<title>Cumulative effective mass: ");
   put_text(report);
   put("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");

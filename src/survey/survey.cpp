@@ -143,6 +143,10 @@ void work_out_direction(int k) {
     std::snprintf(d.why, sizeof d.why, "no mass summary");
   } else if (!summary_known[index]) {
     std::snprintf(d.why, sizeof d.why, "the mass summary has no %c mass", axis);
+  } else if (!std::isfinite(summary_mass[index])) {
+    std::snprintf(d.why, sizeof d.why, "the %c mass is no finite number", axis);
+  } else if (!std::isfinite(mass_sum[index])) {
+    std::snprintf(d.why, sizeof d.why, "the T%d effective masses add up to no finite number", k + 1);
   } else if (!(summary_mass[index] > 0)) {
     char number[FORM_SIZE];
     format_fixed(number, d.mass_lbm, 0, 3);
@@ -250,8 +254,8 @@ void survey_finish() {
     add_note(text.data());
   }
   if (eigen_rows > FREQ_CAPACITY) {
-    std::snprintf(text.data(), text.size(), "more than %d modes: modes past %d have no frequency in the joined tables",
-                  FREQ_CAPACITY, FREQ_CAPACITY);
+    std::snprintf(text.data(), text.size(), "more than %d modes: the joined tables stop at mode %d", FREQ_CAPACITY,
+                  FREQ_CAPACITY);
     add_note(text.data());
   }
   if (pf_cut) add_note("pf.out: the copy stopped at its limit of 501 rows");

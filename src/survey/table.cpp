@@ -18,7 +18,7 @@ constexpr const char *TABLE_HEADER = "mode,frequency_hz,t1,t2,t3,r1,r2,r3,t1_cum
 
 // A number in its shortest form, or an empty field when it is unknown.
 void put_number(std::FILE *f, double value) {
-  if (std::isnan(value)) return;
+  if (!std::isfinite(value)) return;
   char number[32];
   format_shortest(number, sizeof number, value);
   std::fputs(number, f);
