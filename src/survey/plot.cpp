@@ -609,8 +609,8 @@ bool write_plot(const char *report, const char *folder) {
   choose_x_axis();
   choose_y_axis();
   // Two lines of notes fit below the legend; more make the picture taller.
-  int notes = count_unplaced().notes;
-  int height = HEIGHT + (notes > 2 ? (notes - 2) * NOTE_STEP : 0);
+  int note_lines = count_unplaced().notes;
+  int height = HEIGHT + (note_lines > 2 ? (note_lines - 2) * NOTE_STEP : 0);
   std::fprintf(out,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
