@@ -463,6 +463,13 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ("20", row["t1_criterion_hz"]);
   EXPECT_EQ("", row["t2_criterion_mode"]) << "94.0 % does not reach 94.5 %";
   EXPECT_EQ("", row["t3_criterion_hz"]);
+
+  // The edge of the criterion's range: 100 % is taken, and no direction here reaches it.
+  RunResult all = run_program(dir.path, "", with_arguments({"--format", "json", "--criterion", "100", "r.out"}));
+  EXPECT_EQ(0, all.status) << all.error;
+  Json full = parse_json(all.output);
+  EXPECT_EQ(100, full["criterion_percent"].value);
+  for (const char *t : {"T1", "T2", "T3"}) EXPECT_EQ(Json::null, full["directions"][t]["criterion_mode"].kind) << t;
 }
 
 // A name with a quote, a comma, a backslash and a letter beyond ASCII comes back whole.
