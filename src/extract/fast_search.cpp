@@ -21,10 +21,10 @@
 // - No report makes it slower than the plain search: candidates come from the markers' first two
 //   bytes, and a region dense in false candidates is searched marker by marker with the C library's
 //   linear search, as strstr itself does.
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
@@ -295,15 +295,7 @@ std::size_t last_piece_start(std::size_t from, std::size_t to) {
 // Seeks to the piece of the given number starting at offset, and reads it into line_buf. On a
 // failure the record is switched off and the report rewound, so the search goes on the plain way.
 bool jump_to(long long offset, long long number) {
-  std::FILE *f = file_slots[SLOT_INPUT];
-  if (f != nullptr && seek_report(f, offset)) {
-    std::clearerr(f);
-    in_pos = in_end = 0;
-    block_offset = offset;
-    piece_number = number;
-    at_end = false;
-    if (read_line()) return true;
-  }
+  if (seek_input(offset, number) && read_line()) return true;
   record_live = false;
   rewind_input();
   return false;
@@ -346,13 +338,14 @@ bool fast_find(const char *marker, long bound) {
     }
   }
   int title = title_index(marker);
-  bool at_top = block_offset == 0 && in_end == 0 && piece_number == 0 && !at_end;
+  bool at_top = reading_at_top();
+  assert(!at_top || (block_offset == 0 && in_end == 0 && piece_number == 0 && !input_ended()));
   if (title >= 0 && at_top && scan_count == 0 && record_live && record_pieces > 0) {
     Jump jump = jump_from_top(title, bound);
     if (jump != Jump::scan_on) return jump == Jump::found;
   }
   for (;;) {
-    if (at_end) return plain_turn(marker, bound) == Turn::found;
+    if (input_ended()) return plain_turn(marker, bound) == Turn::found;
     std::size_t to = region_end();
     if (to == in_pos) {
       // Less than a piece is left: read more, or at the end of the report let the plain turn
@@ -386,10 +379,14 @@ bool fast_find(const char *marker, long bound) {
 
     scan_count += static_cast<long>(pieces);
     piece_number += pieces;
-    if (frontier) record_pieces += pieces;
+    std::size_t last = pieces > 0 ? last_piece_start(from, event) : from;  // the last piece counted
+    if (frontier && pieces > 0) {
+      record_pieces += pieces;
+      record_last_start = block_offset + static_cast<long long>(last);
+    }
     in_pos = event;
     if (which < 0) {
-      show_piece(last_piece_start(from, to), to);
+      show_piece(last, to);
       continue;
     }
     if (which == 0) {
