@@ -15,6 +15,7 @@
 #include "driver/run.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
+#include "extract/wide_scan.h"
 #include "report_generator.h"
 #include "search_steps.h"
 #include "support.h"
@@ -274,10 +275,11 @@ TEST(BlockSearch, SameStateAfterEveryStep) {
 }
 
 // Where the wide loops split their work: chunks of 64 bytes, loaded 16 or 32 at a time, with the
-// candidate's second byte and the anchor looked for in the next load or the next chunk. A marker
-// whole, behind a zero byte, cut to its first two bytes, and line feeds (after short and long
+// candidate's second byte and the anchor looked for in the next load or the next chunk, and
+// batches of chunks that hold candidates. A marker whole, behind a zero byte, cut to its first two
+// bytes, after a batch of rows holding a false candidate each, and line feeds (after short and long
 // lines) just before, on and after those edges, in the first region of a block and in one that
-// starts behind a found marker; plain text and text dense in false candidates.
+// starts behind a found marker.
 TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
   ScratchDir dir;
   const std::vector<Step> steps = {{Step::search_fresh, 0, 100000}, {Step::search_on, 1, 100000},
@@ -286,9 +288,13 @@ TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
                                    {Step::search_on, 4, 100000},    {Step::rewind, 0, 0},
                                    {Step::search_fresh, 2, 100000}, {Step::rewind, 0, 0},
                                    {Step::search_fresh, 4, 3},      {Step::search_on, 1, 5}};
-  enum Variant { whole, behind_zero, first_two_bytes, feed_before, long_line_before };
+  enum Variant { whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows };
+  std::string candidate_rows;  // 64-byte rows, each with an anchor and a false candidate
+  for (int row = 0; row < modalyx::MOST_CANDIDATE_CHUNKS; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
   const std::size_t edges[] = {0, 1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 95, 96, 127, 128, 129};
-  for (const char *filler : {"x", "R E P E C E M A "}) {
+  // Plain text; text dense in the titles' first two bytes; the same with their rarer bytes, which
+  // the quick first look cannot pass over.
+  for (const char *filler : {"x", "R E P E C E M A ", "E T R V P T CE "}) {
     auto fill = [&](std::size_t length) {
       std::string text;
       while (text.size() < length) text += filler;
@@ -296,7 +302,8 @@ TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
       return text;
     };
     for (const char *marker : SEARCHED_MARKERS) {
-      for (Variant variant : {whole, behind_zero, first_two_bytes, feed_before, long_line_before}) {
+      for (Variant variant :
+           {whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows}) {
         for (std::size_t at : edges) {
           std::string line = fill(at);  // the marker's text starts at `at` from the line's start
           switch (variant) {
@@ -317,16 +324,21 @@ TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
             case long_line_before:
               line = fill(256 + at) + "\n" + fill(at) + marker;
               break;
+            case after_candidate_rows:
+              line = candidate_rows + fill(at) + marker;
+              break;
           }
           line += fill(30) + "\n";
           // The same line again, so that a second region starts behind the first found marker.
           std::string report = line + line;
           for (const char *title : SEARCHED_MARKERS) report += std::string(title) + "\n";
           write_file(dir / "r.out", report);
+          // Short reads with close checkpoints cut the walk often; whole blocks let it run long.
           for (std::size_t read_size : {std::size_t{150}, modalyx::BLOCK_CAPACITY}) {
-            std::string plain = run_steps(dir / "r.out", steps, false, read_size, 7);
+            long checkpoints = read_size < modalyx::BLOCK_CAPACITY ? 7 : 1000000;
+            std::string plain = run_steps(dir / "r.out", steps, false, read_size, checkpoints);
             for (modalyx::SearchWidth width : search_widths())
-              ASSERT_EQ(plain, run_steps(dir / "r.out", steps, true, read_size, 7, width))
+              ASSERT_EQ(plain, run_steps(dir / "r.out", steps, true, read_size, checkpoints, width))
                   << marker << ", variant " << variant << " at " << at << ", filler \"" << filler << "\", read size "
                   << read_size << ", " << width_name(width);
           }

@@ -55,8 +55,9 @@ ScanTargets targets;  // the watched markers' first two bytes and anchors, for t
 // nor do the first most_anchor bytes of the next chunk, cannot hold the start of a marker. Every
 // title has a T or a V within its first 21 bytes; rows of numbers have neither.
 constexpr const char *RARE_BYTES = "VTKXQZJWY";
-// The look-ahead is the next chunk only, so an anchor further into its marker than CHUNK bytes
-// could lie beyond what was looked at: such a marker takes its first byte as anchor.
+// The look-ahead for anchors is the next chunk only (reach is a mask of its bits), so an anchor
+// must stand within a marker's first CHUNK bytes; a marker with no rare byte there is anchored by
+// its first byte.
 constexpr std::size_t MOST_ANCHOR = CHUNK;
 
 void watch(const char *text, int title) {
@@ -93,8 +94,14 @@ void watch_for(const char *marker, bool frontier) {
     if (title_piece[static_cast<std::size_t>(t)] < 0 && title != t) watch(TITLES[static_cast<std::size_t>(t)], t);
 }
 
-// The walk turns to the linear way once its false candidates number more than LINEAR_GRACE and one
-// in every LINEAR_SPACING bytes walked.
+// The walk turns to the linear way once its false candidates number more than LINEAR_GRACE plus
+// one in every LINEAR_SPACING bytes walked.
+// LINEAR_SPACING is where the two ways cost the same: on 48 MB of rows with a false candidate and
+// a rare byte every s bytes, whole runs took 0.030 s walking candidates against 0.021 s the linear
+// way at s = 16, 0.022 against 0.017 at 32, 0.020 against 0.022 at 48 and 0.014 against 0.016 at
+// 128 (the plain search: 0.040 to 0.044).
+// LINEAR_GRACE lets a short burst of false candidates (page headings, a table's title rows) at the
+// start of a region pass without sending the rest of its 256 KiB the linear way.
 constexpr std::size_t LINEAR_GRACE = 64;
 constexpr std::size_t LINEAR_SPACING = 32;
 
@@ -196,18 +203,19 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
   std::size_t misses = 0;     // candidates that were no hit
   std::size_t hidden_to = 0;  // candidates before this are behind a zero byte in their piece
   std::size_t q = from;
-  for (;;) {
-    std::uint64_t mask = 0;
-    q = next_candidates(base, q, to, targets, &mask);
-    if (mask == 0) break;
-    for (; mask != 0; mask &= mask - 1) {
-      std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (at < hidden_to) continue;
-      if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
-      // Too many false candidates: the linear way, as strstr turns to its own.
-      if (at >= hidden_to && too_many_misses(++misses, at - from)) return first_event_linear(from, to, which);
+  std::array<CandidateChunk, MOST_CANDIDATE_CHUNKS> chunks;
+  for (int found = MOST_CANDIDATE_CHUNKS; found == MOST_CANDIDATE_CHUNKS;) {
+    found = find_candidate_chunks(base, q, to, targets, chunks.data(), &q);
+    for (int c = 0; c < found; ++c) {
+      const CandidateChunk &chunk = chunks[static_cast<std::size_t>(c)];
+      for (std::uint64_t mask = chunk.mask; mask != 0; mask &= mask - 1) {
+        std::size_t at = chunk.offset + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (at < hidden_to) continue;
+        if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
+        // Too many false candidates: the linear way, as strstr turns to its own.
+        if (at >= hidden_to && too_many_misses(++misses, at - from)) return first_event_linear(from, to, which);
+      }
     }
-    q += CHUNK;
   }
   // The rest, byte by byte: the bytes after the last whole chunk, or the whole region on the portable width.
   for (; q + 1 < to; ++q) {

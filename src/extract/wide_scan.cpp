@@ -54,8 +54,8 @@ inline std::uint64_t pairs_sse2(const char *p, const __m128i *first, const __m12
   return mask;
 }
 
-std::size_t next_candidates_sse2(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
-                                 std::uint64_t *mask) {
+int find_candidate_chunks_sse2(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
+                               CandidateChunk *found, std::size_t *next) {
   __m128i first[MOST_WATCHED] = {};
   __m128i second[MOST_WATCHED] = {};
   __m128i anchors[MOST_WATCHED] = {};
@@ -65,8 +65,9 @@ std::size_t next_candidates_sse2(const char *base, std::size_t q, std::size_t to
   }
   for (int k = 0; k < targets.anchor_count; ++k)
     anchors[k] = _mm_set1_epi8(targets.anchors[static_cast<std::size_t>(k)]);
-  *mask = 0;
-  if (q + CHUNK + 1 > to) return q;
+  int count = 0;
+  *next = q;
+  if (q + CHUNK + 1 > to) return 0;
   std::uint64_t ahead = any_of_sse2(base + q, anchors, targets.anchor_count);
   for (; q + CHUNK + 1 <= to; q += CHUNK) {
     std::uint64_t here = ahead;
@@ -74,12 +75,15 @@ std::size_t next_candidates_sse2(const char *base, std::size_t q, std::size_t to
     ahead = q + 2 * CHUNK <= to ? any_of_sse2(base + q + CHUNK, anchors, targets.anchor_count) : ~std::uint64_t{0};
     if (here == 0 && (ahead & targets.reach) == 0) continue;
     std::uint64_t pairs = pairs_sse2(base + q, first, second, targets.pair_count);
-    if (pairs != 0) {
-      *mask = pairs;
-      return q;
+    if (pairs == 0) continue;
+    found[count++] = {q, pairs};
+    if (count == MOST_CANDIDATE_CHUNKS) {
+      *next = q + CHUNK;
+      return count;
     }
   }
-  return q;
+  *next = q;
+  return count;
 }
 
 std::size_t count_feed_chunks_sse2(const char *base, std::size_t p, std::size_t to, long long *pieces,
@@ -127,8 +131,8 @@ MODALYX_AVX2 inline std::uint64_t pairs_avx2(const char *p, const __m256i *first
   return mask;
 }
 
-MODALYX_AVX2 std::size_t next_candidates_avx2(const char *base, std::size_t q, std::size_t to,
-                                              const ScanTargets &targets, std::uint64_t *mask) {
+MODALYX_AVX2 int find_candidate_chunks_avx2(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
+                                            CandidateChunk *found, std::size_t *next) {
   __m256i first[MOST_WATCHED] = {};
   __m256i second[MOST_WATCHED] = {};
   __m256i anchors[MOST_WATCHED] = {};
@@ -138,20 +142,24 @@ MODALYX_AVX2 std::size_t next_candidates_avx2(const char *base, std::size_t q, s
   }
   for (int k = 0; k < targets.anchor_count; ++k)
     anchors[k] = _mm256_set1_epi8(targets.anchors[static_cast<std::size_t>(k)]);
-  *mask = 0;
-  if (q + CHUNK + 1 > to) return q;
+  int count = 0;
+  *next = q;
+  if (q + CHUNK + 1 > to) return 0;
   std::uint64_t ahead = any_of_avx2(base + q, anchors, targets.anchor_count);
   for (; q + CHUNK + 1 <= to; q += CHUNK) {
     std::uint64_t here = ahead;
     ahead = q + 2 * CHUNK <= to ? any_of_avx2(base + q + CHUNK, anchors, targets.anchor_count) : ~std::uint64_t{0};
     if (here == 0 && (ahead & targets.reach) == 0) continue;
     std::uint64_t pairs = pairs_avx2(base + q, first, second, targets.pair_count);
-    if (pairs != 0) {
-      *mask = pairs;
-      return q;
+    if (pairs == 0) continue;
+    found[count++] = {q, pairs};
+    if (count == MOST_CANDIDATE_CHUNKS) {
+      *next = q + CHUNK;
+      return count;
     }
   }
-  return q;
+  *next = q;
+  return count;
 }
 
 MODALYX_AVX2 std::size_t count_feed_chunks_avx2(const char *base, std::size_t p, std::size_t to, long long *pieces,
@@ -198,20 +206,20 @@ SearchWidth search_width() {
   return chosen_width;
 }
 
-std::size_t next_candidates(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
-                            std::uint64_t *mask) {
+int find_candidate_chunks(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
+                          CandidateChunk *found, std::size_t *next) {
   switch (search_width()) {
 #if defined(MODALYX_AVX2_PATH)
     case SearchWidth::avx2:
-      return next_candidates_avx2(base, q, to, targets, mask);
+      return find_candidate_chunks_avx2(base, q, to, targets, found, next);
 #endif
 #if defined(MODALYX_SSE2_PATH)
     case SearchWidth::sse2:
-      return next_candidates_sse2(base, q, to, targets, mask);
+      return find_candidate_chunks_sse2(base, q, to, targets, found, next);
 #endif
     default:
-      *mask = 0;
-      return q;
+      *next = q;
+      return 0;
   }
 }
 

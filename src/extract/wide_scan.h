@@ -34,12 +34,22 @@ struct ScanTargets {
 // The width in use for the block search (on first use the widest this processor has).
 SearchWidth search_width();
 
+// A chunk that holds candidates: the first two bytes of a watched marker start at offset + k for
+// every bit k of mask.
+struct CandidateChunk {
+  std::size_t offset;
+  std::uint64_t mask;
+};
+// Chunks found by one call at most: enough that setting up the vectors costs little even when
+// every chunk holds a candidate, few enough that the chunks looked at past a hit cost little.
+constexpr int MOST_CANDIDATE_CHUNKS = 32;
+
 // From q, chunk by chunk while a whole chunk and the byte after it lie before to (every candidate's
-// second byte is read): the first chunk that holds a candidate, the first two bytes of a watched
-// marker, with *mask its candidates' bits. When none does, the offset where the chunks stopped, and
-// *mask 0. The portable width looks at no chunk.
-std::size_t next_candidates(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
-                            std::uint64_t *mask);
+// second byte is read): the chunks that hold candidates, in order, into found (MOST_CANDIDATE_CHUNKS
+// at most). Returns how many; *next is where the next call goes on, or, when fewer than the most
+// were found, where the chunks stopped. The portable width looks at no chunk.
+int find_candidate_chunks(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
+                          CandidateChunk *found, std::size_t *next);
 
 // Counts the pieces in whole chunks from p on while a whole chunk lies before to: *pieces grows by
 // the pieces ended by their line feeds, *line becomes the start of the line after the last of them.
