@@ -18,9 +18,10 @@
 //   below the bound, else to the checkpoint at or below its bound or to the frontier, and scans on
 //   from there. Piece numbers count from the top of the report, not turns of a pass.
 // - Only successful reads and seeks feed the record; any failure switches it off for the run.
-// - No report makes it slower than the plain search: candidates come from the markers' first two
-//   bytes, and a region dense in false candidates is searched marker by marker with the C library's
-//   linear search, as strstr itself does.
+// - No report makes it much slower than the plain search: candidates come from the markers' first
+//   two bytes, and a region dense in false candidates is searched marker by marker with the C
+//   library's linear search, as strstr itself does. The worst found, a false candidate with a rare
+//   byte every third byte, takes about 10 % longer than the plain search.
 // - The loops over bytes (wide_scan.cpp) come in one version per vector width, chosen when the
 //   program runs; each makes the same masks of the same 64-byte chunks, so the width changes only
 //   the speed.
