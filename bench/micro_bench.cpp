@@ -26,10 +26,14 @@ std::FILE *sample_report() {
   return report;
 }
 
-void search(benchmark::State &state, bool block) {
+void search(benchmark::State &state, bool block, modalyx::SearchWidth width = modalyx::widest_search_width()) {
   modalyx::reset_line_scan();
   modalyx::file_slots[modalyx::SLOT_INPUT] = sample_report();
   modalyx::block_search = block;
+  if (modalyx::use_search_width(width) != width) {
+    state.SkipWithError("this processor lacks the width");
+    return;
+  }
   for (auto _ : state) {
     modalyx::reset_line_scan();  // forget the earlier walk, or the search would go straight to its end
     modalyx::rewind_input();
@@ -40,9 +44,14 @@ void search(benchmark::State &state, bool block) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * std::ftell(sample_report()));
   modalyx::file_slots[modalyx::SLOT_INPUT] = nullptr;
   modalyx::block_search = true;
+  modalyx::use_search_width(modalyx::widest_search_width());
 }
 
 void BM_BlockSearch(benchmark::State &state) { search(state, true); }
+// Each width of the block search's loops over bytes, forced.
+void BM_BlockSearchPortable(benchmark::State &state) { search(state, true, modalyx::SearchWidth::portable); }
+void BM_BlockSearchSSE2(benchmark::State &state) { search(state, true, modalyx::SearchWidth::sse2); }
+void BM_BlockSearchAVX2(benchmark::State &state) { search(state, true, modalyx::SearchWidth::avx2); }
 void BM_PlainSearch(benchmark::State &state) { search(state, false); }
 
 void BM_FormatFixed(benchmark::State &state) {
@@ -71,6 +80,9 @@ void BM_ReadNumber(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_BlockSearch);
+BENCHMARK(BM_BlockSearchPortable);
+BENCHMARK(BM_BlockSearchSSE2);
+BENCHMARK(BM_BlockSearchAVX2);
 BENCHMARK(BM_PlainSearch);
 BENCHMARK(BM_FormatFixed);
 BENCHMARK(BM_FormatExp);

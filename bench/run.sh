@@ -10,6 +10,8 @@
 # and the passes with the plain line-by-line search (bench/plain_search). Prints the medians, the
 # program's time as a ratio to each, and its peak resident memory.
 #   bench/run.sh [runs]        (default: 5 runs)
+# With MODALYX_BEFORE set to an earlier build of the program, that one is timed in the same
+# alternation too, with its peak memory, and the program's time as a ratio to its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -35,11 +37,14 @@ make_case() {
   esac
 }
 
-printf "%-6s %8s %9s %9s %6s %9s %6s %9s %6s %9s\n" case MB program "4 greps" ratio "read" ratio plain ratio "peak KiB"
+before=${MODALYX_BEFORE:-}
+printf "%-6s %8s %9s %9s %6s %9s %6s %9s %6s %9s" case MB program "4 greps" ratio "read" ratio plain ratio "peak KiB"
+[[ -n $before ]] && printf " %9s %6s %9s" before ratio "peak KiB"
+printf "\n"
 for kind in none all nolf small; do
   make_case "$kind" >"$scratch/$kind.out"
   echo "$kind.out" >"$scratch/name.$kind"
-  for what in program greps read plain rss; do : >"$scratch/$what.$kind"; done
+  for what in program greps read plain rss before before_rss; do : >"$scratch/$what.$kind"; done
   for ((run = 0; run < runs; run++)); do
     read -r seconds rss < <(cd "$scratch" && "$measure" "name.$kind" "$program")
     echo "$seconds" >>"$scratch/program.$kind"
@@ -52,6 +57,11 @@ for kind in none all nolf small; do
     echo "$total" >>"$scratch/greps.$kind"
     seconds_of "$measure" - dd if="$scratch/$kind.out" of=/dev/null bs=256K status=none >>"$scratch/read.$kind"
     (cd "$scratch" && seconds_of "$measure" - "$plain" "$kind.out") >>"$scratch/plain.$kind"
+    if [[ -n $before ]]; then
+      read -r seconds rss < <(cd "$scratch" && "$measure" "name.$kind" "$before")
+      echo "$seconds" >>"$scratch/before.$kind"
+      echo "$rss" >>"$scratch/before_rss.$kind"
+    fi
   done
   p=$(median <"$scratch/program.$kind")
   g=$(median <"$scratch/greps.$kind")
@@ -59,7 +69,12 @@ for kind in none all nolf small; do
   s=$(median <"$scratch/plain.$kind")
   peak=$(sort -n "$scratch/rss.$kind" | tail -1)
   mb=$(($(stat -c %s "$scratch/$kind.out") / 1000000))
-  printf "%-6s %8s %8.3fs %8.3fs %6s %8.3fs %6s %8.3fs %6s %9s\n" "$kind" "$mb" "$p" "$g" "$(ratio "$p" "$g")" \
+  printf "%-6s %8s %8.3fs %8.3fs %6s %8.3fs %6s %8.3fs %6s %9s" "$kind" "$mb" "$p" "$g" "$(ratio "$p" "$g")" \
     "$r" "$(ratio "$p" "$r")" "$s" "$(ratio "$p" "$s")" "$peak"
+  if [[ -n $before ]]; then
+    b=$(median <"$scratch/before.$kind")
+    printf " %8.3fs %6s %9s" "$b" "$(ratio "$p" "$b")" "$(sort -n "$scratch/before_rss.$kind" | tail -1)"
+  fi
+  printf "\n"
   rm -f "$scratch/$kind.out"
 done

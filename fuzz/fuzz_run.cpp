@@ -43,11 +43,14 @@ std::string slurp(const char *name) {
   return text;
 }
 
-// Runs the passes with the given search, reads and checkpoints; returns the console and every output.
-std::string run_once(bool block, std::size_t read_size = modalyx::BLOCK_CAPACITY, long checkpoint_step = 1000000) {
+// Runs the passes with the given search (the block search of the given width), reads and
+// checkpoints; returns the console and every output.
+std::string run_once(bool block, modalyx::SearchWidth width = modalyx::widest_search_width(),
+                     std::size_t read_size = modalyx::BLOCK_CAPACITY, long checkpoint_step = 1000000) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
   modalyx::reset_run_state();
   modalyx::block_search = block;
+  modalyx::use_search_width(width);
   modalyx::read_size = read_size;
   modalyx::checkpoint_step = checkpoint_step;
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
@@ -56,6 +59,7 @@ std::string run_once(bool block, std::size_t read_size = modalyx::BLOCK_CAPACITY
   if (!opened || modalyx::run_failed) std::abort();
   modalyx::read_size = modalyx::BLOCK_CAPACITY;
   modalyx::checkpoint_step = 1000000;
+  modalyx::use_search_width(modalyx::widest_search_width());
   std::string all = slurp("console.txt");
   for (int slot = modalyx::SLOT_FN; slot <= modalyx::SLOT_FN_MEM_386; ++slot) {
     const char *name = modalyx::file_names[static_cast<std::size_t>(slot)].data();
@@ -64,8 +68,9 @@ std::string run_once(bool block, std::size_t read_size = modalyx::BLOCK_CAPACITY
   return all;
 }
 
-void fail(const char *what) {
-  std::fprintf(stderr, "modalyx fuzz check failed: %s\n", what);
+void fail(const char *what, const char *width = nullptr) {
+  std::fprintf(stderr, "modalyx fuzz check failed: %s%s%s\n", what, width != nullptr ? ", width " : "",
+               width != nullptr ? width : "");
   std::abort();
 }
 
@@ -82,13 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (report == nullptr || std::fwrite(data, 1, size, report) != size || std::fclose(report) != 0)
     fail("report not written");
 
-  // The line-by-line search is the reference; the block search must give the same bytes.
+  // The line-by-line search is the reference; the block search must give the same bytes, with every
+  // width of its loops over bytes that this processor has.
   std::string plain = run_once(false);
   long long plain_reads = modalyx::line_reads;
-  std::string block = run_once(true);
-  if (plain != block) fail("block search differs from the plain search");
-  // Small reads and close checkpoints put block ends and checkpoints everywhere.
-  if (plain != run_once(true, 97, 7)) fail("block search with small reads differs from the plain search");
+  const std::vector<modalyx::SearchWidth> widths = testing_support::search_widths();
+  for (modalyx::SearchWidth width : widths) {
+    const char *name = testing_support::width_name(width);
+    if (plain != run_once(true, width)) fail("block search differs from the plain search", name);
+    // Small reads and close checkpoints put block ends and checkpoints everywhere.
+    if (plain != run_once(true, width, 97, 7))
+      fail("block search with small reads differs from the plain search", name);
+  }
 
   // The report's first bytes, read as a program of searches, reads and rewinds with small bounds.
   std::vector<testing_support::Step> steps;
@@ -96,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto kind = static_cast<testing_support::Step::Kind>(data[i] & 3);
     steps.push_back({kind, (data[i] >> 2) % testing_support::SEARCHED_COUNT, 1 + data[i + 1] % 64});
   }
-  if (testing_support::run_steps("report.out", steps, false, 97, 7) !=
-      testing_support::run_steps("report.out", steps, true, 97, 7))
-    fail("block search differs from the plain search in a sequence of steps");
+  std::string plain_steps = testing_support::run_steps("report.out", steps, false, 97, 7);
+  for (modalyx::SearchWidth width : widths)
+    if (plain_steps != testing_support::run_steps("report.out", steps, true, 97, 7, width))
+      fail("block search differs from the plain search in a sequence of steps", testing_support::width_name(width));
 
   // Each pass reads the report at most once, plus a few hundred lines at a section's end.
   auto n = static_cast<long long>(size);

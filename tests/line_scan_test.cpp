@@ -145,3 +145,40 @@ TEST_F(LineScan, SearchStopsAtTheEndInsteadOfSpinningToItsBound) {
   EXPECT_TRUE(find_line_with("MARK", 10));
   EXPECT_EQ(0, scan_count);
 }
+
+// A search from the top after a walk over the whole report goes straight to the last piece walked
+// and tests it once more, as the line-by-line search would after reading to the end; and to a title
+// the walk passed on the way.
+TEST_F(LineScan, SearchesFromTheTopGoOnFromWhatTheWalkSaw) {
+  struct Case {
+    const char *report;
+    long turns;        // of a search that meets the end: each piece, and the last once more
+    const char *last;  // the last piece
+  };
+  const Case cases[] = {
+      {"one\ntwo\nthree\n", 4, "three\n"},
+      {"one\nE F F E C T I V E\nthree\n", 4, "three\n"},
+      {"one\nE F F E C T I V E\nthree", 4, "three"},  // the last line without a line feed
+      {"E F F E C T I V E\n", 2, "E F F E C T I V E\n"},
+  };
+  for (const Case &c : cases) {
+    open_report(c.report);
+    scan_count = 0;
+    EXPECT_FALSE(find_line_with(MASS_MARKER, 100)) << c.report;  // walks the whole report
+    EXPECT_EQ(c.turns, scan_count) << c.report;
+    for (const char *absent : {PF_TITLE, MASS_MARKER}) {
+      rewind_input();
+      scan_count = 0;
+      EXPECT_FALSE(find_line_with(absent, 100)) << c.report;
+      EXPECT_EQ(c.turns, scan_count) << c.report;
+      EXPECT_EQ(c.last, line()) << c.report;
+    }
+    rewind_input();
+    scan_count = 0;
+    bool has_title = std::string(c.report).find(MEM_TITLE) != std::string::npos;
+    EXPECT_EQ(has_title, find_line_with(MEM_TITLE, 100)) << c.report;
+    if (has_title) {
+      EXPECT_EQ(std::string(MEM_TITLE) + "\n", line()) << c.report;
+    }
+  }
+}

@@ -1,5 +1,6 @@
 // The block search must give what the plain line-by-line search gives, byte for byte: every output
-// file and the console, on fixtures, real reports, the fuzz corpus, generated and crafted reports.
+// file and the console, on fixtures, real reports, the fuzz corpus, generated and crafted reports,
+// with each width of its loops over bytes that the processor has.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "driver/run.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
+#include "extract/wide_scan.h"
 #include "report_generator.h"
 #include "search_steps.h"
 #include "support.h"
@@ -23,12 +25,14 @@ using namespace testing_support;
 namespace {
 
 // Console and outputs of the passes on one report, run in this process.
-std::string run_in_process(const std::string &report, bool block) {
+std::string run_in_process(const std::string &report, bool block,
+                           modalyx::SearchWidth width = modalyx::widest_search_width()) {
   ScratchDir dir;
   std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path);
   modalyx::reset_run_state();
   modalyx::block_search = block;
+  modalyx::use_search_width(width);
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "%s", report.c_str());
   testing::internal::CaptureStdout();
   modalyx::run_passes();
@@ -37,11 +41,14 @@ std::string run_in_process(const std::string &report, bool block) {
   for (const char *name : OUTPUT_NAMES) all += std::string("\n=== ") + name + "\n" + read_file(name);
   std::filesystem::current_path(here);
   modalyx::block_search = true;
+  modalyx::use_search_width(modalyx::widest_search_width());
   return all;
 }
 
 void expect_same(const std::string &report) {
-  EXPECT_EQ(run_in_process(report, false), run_in_process(report, true)) << report;
+  std::string plain = run_in_process(report, false);
+  for (modalyx::SearchWidth width : search_widths())
+    EXPECT_EQ(plain, run_in_process(report, true, width)) << report << ", " << width_name(width);
 }
 
 std::vector<std::string> files_in(const std::string &folder) {
@@ -117,9 +124,10 @@ TEST(BlockSearch, SameAsPlainWhenDenseInFalseCandidates) {
       write_file(dir / "r.out", report);
       expect_same(dir / "r.out");
       for (std::size_t read_size : {std::size_t{97}, modalyx::BLOCK_CAPACITY})
-        EXPECT_EQ(run_steps(dir / "r.out", steps, false, read_size, 7),
-                  run_steps(dir / "r.out", steps, true, read_size, 7))
-            << title << ", zero at " << zero;
+        for (modalyx::SearchWidth width : search_widths())
+          EXPECT_EQ(run_steps(dir / "r.out", steps, false, read_size, 7),
+                    run_steps(dir / "r.out", steps, true, read_size, 7, width))
+              << title << ", zero at " << zero << ", " << width_name(width);
     }
   }
 }
@@ -148,9 +156,10 @@ TEST(BlockSearch, SameStateAtTheBounds) {
     }
     report += "P A R T\n";
     write_file(dir / "r.out", report);
-    EXPECT_EQ(run_steps(dir / "r.out", steps, false, modalyx::BLOCK_CAPACITY, 1000000),
-              run_steps(dir / "r.out", steps, true, modalyx::BLOCK_CAPACITY, 1000000))
-        << "shift " << shift;
+    std::string plain = run_steps(dir / "r.out", steps, false, modalyx::BLOCK_CAPACITY, 1000000);
+    for (modalyx::SearchWidth width : search_widths())
+      EXPECT_EQ(plain, run_steps(dir / "r.out", steps, true, modalyx::BLOCK_CAPACITY, 1000000, width))
+          << "shift " << shift << ", " << width_name(width);
   }
 }
 
@@ -256,9 +265,98 @@ TEST(BlockSearch, SameStateAfterEveryStep) {
       for (std::size_t read_size : {std::size_t{97}, std::size_t{1021}, std::size_t{4099}}) {
         long step = report % 2 == 0 ? 7 : 1000000;
         std::string plain = run_steps(dir / "r.out", steps, false, read_size, step);
-        std::string block = run_steps(dir / "r.out", steps, true, read_size, step);
-        ASSERT_EQ(plain, block) << "report " << report << ", read size " << read_size << ", checkpoints " << step;
+        for (modalyx::SearchWidth width : search_widths())
+          ASSERT_EQ(plain, run_steps(dir / "r.out", steps, true, read_size, step, width))
+              << "report " << report << ", read size " << read_size << ", checkpoints " << step << ", "
+              << width_name(width);
       }
     }
   }
+}
+
+// Where the wide loops split their work: chunks of 64 bytes, loaded 16 or 32 at a time, with the
+// candidate's second byte and the anchor looked for in the next load or the next chunk, and
+// batches of chunks that hold candidates. A marker whole, behind a zero byte, cut to its first two
+// bytes, after a batch of rows holding a false candidate each, and line feeds (after short and long
+// lines) just before, on and after those edges, in the first region of a block and in one that
+// starts behind a found marker.
+TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
+  ScratchDir dir;
+  const std::vector<Step> steps = {{Step::search_fresh, 0, 100000}, {Step::search_on, 1, 100000},
+                                   {Step::search_on, 2, 100000},    {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 3, 100000}, {Step::read, 0, 0},
+                                   {Step::search_on, 4, 100000},    {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 2, 100000}, {Step::rewind, 0, 0},
+                                   {Step::search_fresh, 4, 3},      {Step::search_on, 1, 5}};
+  enum Variant { whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows };
+  std::string candidate_rows;  // 64-byte rows, each with an anchor and a false candidate
+  for (int row = 0; row < modalyx::MOST_CANDIDATE_CHUNKS; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
+  const std::size_t edges[] = {0, 1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 95, 96, 127, 128, 129};
+  // Plain text; text dense in the titles' first two bytes; the same with their rarer bytes, which
+  // the quick first look cannot pass over.
+  for (const char *filler : {"x", "R E P E C E M A ", "E T R V P T CE "}) {
+    auto fill = [&](std::size_t length) {
+      std::string text;
+      while (text.size() < length) text += filler;
+      text.resize(length);
+      return text;
+    };
+    for (const char *marker : SEARCHED_MARKERS) {
+      for (Variant variant :
+           {whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows}) {
+        for (std::size_t at : edges) {
+          std::string line = fill(at);  // the marker's text starts at `at` from the line's start
+          switch (variant) {
+            case whole:
+              line += marker;
+              break;
+            case behind_zero:
+              line += marker;
+              line[at > 0 ? at - 1 : 0] = '\0';
+              break;
+            case first_two_bytes:
+              line += std::string(marker, 2) + "~" + fill(40) + marker;
+              break;
+            case feed_before:
+              if (at > 0) line[at - 1] = '\n';
+              line += marker;
+              break;
+            case long_line_before:
+              line = fill(256 + at) + "\n" + fill(at) + marker;
+              break;
+            case after_candidate_rows:
+              line = candidate_rows + fill(at) + marker;
+              break;
+          }
+          line += fill(30) + "\n";
+          // The same line again, so that a second region starts behind the first found marker.
+          std::string report = line + line;
+          for (const char *title : SEARCHED_MARKERS) report += std::string(title) + "\n";
+          write_file(dir / "r.out", report);
+          // Short reads with close checkpoints cut the walk often; whole blocks let it run long.
+          for (std::size_t read_size : {std::size_t{150}, modalyx::BLOCK_CAPACITY}) {
+            long checkpoints = read_size < modalyx::BLOCK_CAPACITY ? 7 : 1000000;
+            std::string plain = run_steps(dir / "r.out", steps, false, read_size, checkpoints);
+            for (modalyx::SearchWidth width : search_widths())
+              ASSERT_EQ(plain, run_steps(dir / "r.out", steps, true, read_size, checkpoints, width))
+                  << marker << ", variant " << variant << " at " << at << ", filler \"" << filler << "\", read size "
+                  << read_size << ", " << width_name(width);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A test forces each width; one the processor lacks gives the widest it has, never a crash.
+TEST(BlockSearch, WidthsAreForcedWithinWhatTheProcessorHas) {
+  modalyx::SearchWidth widest = modalyx::widest_search_width();
+  EXPECT_EQ(modalyx::SearchWidth::portable, modalyx::use_search_width(modalyx::SearchWidth::portable));
+  EXPECT_EQ(widest, modalyx::use_search_width(modalyx::SearchWidth::avx2));
+#if defined(__x86_64__)
+  EXPECT_EQ(modalyx::SearchWidth::sse2, modalyx::use_search_width(modalyx::SearchWidth::sse2));
+  EXPECT_LE(modalyx::SearchWidth::sse2, widest);  // every x86-64 processor has SSE2
+#endif
+  modalyx::use_search_width(widest);
+  RecordProperty("widest", width_name(widest));
 }

@@ -12,10 +12,11 @@ const char *const SEARCHED_MARKERS[SEARCHED_COUNT] = {modalyx::EIGEN_TITLE, moda
                                                       modalyx::MASS_MARKER, "MARK"};
 
 std::string run_steps(const std::string &path, const std::vector<Step> &steps, bool block, std::size_t read_size,
-                      long checkpoint_step) {
+                      long checkpoint_step, modalyx::SearchWidth width) {
   modalyx::reset_file_slots();
   modalyx::reset_line_scan();
   modalyx::block_search = block;
+  modalyx::use_search_width(width);
   modalyx::read_size = read_size;
   modalyx::checkpoint_step = checkpoint_step;
   modalyx::file_slots[modalyx::SLOT_INPUT] = std::fopen(path.c_str(), "rb");
@@ -42,10 +43,30 @@ std::string run_steps(const std::string &path, const std::vector<Step> &steps, b
              modalyx::line_buf.data() + "]\n";
   }
   modalyx::block_search = true;
+  modalyx::use_search_width(modalyx::widest_search_width());
   modalyx::read_size = modalyx::BLOCK_CAPACITY;
   modalyx::checkpoint_step = 1000000;
   modalyx::reset_file_slots();
   return trace;
+}
+
+std::vector<modalyx::SearchWidth> search_widths() {
+  std::vector<modalyx::SearchWidth> widths;
+  for (auto width : {modalyx::SearchWidth::portable, modalyx::SearchWidth::sse2, modalyx::SearchWidth::avx2})
+    if (width <= modalyx::widest_search_width()) widths.push_back(width);
+  return widths;
+}
+
+const char *width_name(modalyx::SearchWidth width) {
+  switch (width) {
+    case modalyx::SearchWidth::portable:
+      return "portable";
+    case modalyx::SearchWidth::sse2:
+      return "SSE2";
+    case modalyx::SearchWidth::avx2:
+      return "AVX2";
+  }
+  return "?";
 }
 
 }  // namespace testing_support

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "extract/line_scan.h"
+
 namespace testing_support {
 
 // One step: a search from a fresh count (as a pass starts) or going on with the count, a read, or
@@ -19,10 +21,14 @@ struct Step {
 constexpr int SEARCHED_COUNT = 5;
 extern const char *const SEARCHED_MARKERS[SEARCHED_COUNT];  // the four titles and a marker of its own
 
-// Runs the steps on the report at path with the given search, reads of read_size bytes and
-// checkpoints every checkpoint_step turns; one line per step: its result, scan_count, the end
-// flag, where the piece in line_buf starts and the piece itself.
+// Runs the steps on the report at path with the given search (the block search of the given
+// width), reads of read_size bytes and checkpoints every checkpoint_step turns; one line per step:
+// its result, scan_count, the end flag, where the piece in line_buf starts and the piece itself.
 std::string run_steps(const std::string &path, const std::vector<Step> &steps, bool block, std::size_t read_size,
-                      long checkpoint_step);
+                      long checkpoint_step, modalyx::SearchWidth width = modalyx::widest_search_width());
+
+// The widths of the block search this processor can run, narrowest first, and their names.
+std::vector<modalyx::SearchWidth> search_widths();
+const char *width_name(modalyx::SearchWidth width);
 
 }  // namespace testing_support

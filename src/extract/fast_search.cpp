@@ -18,20 +18,21 @@
 //   below the bound, else to the checkpoint at or below its bound or to the frontier, and scans on
 //   from there. Piece numbers count from the top of the report, not turns of a pass.
 // - Only successful reads and seeks feed the record; any failure switches it off for the run.
-// - No report makes it slower than the plain search: candidates come from the markers' first two
-//   bytes, and a region dense in false candidates is searched marker by marker with the C library's
-//   linear search, as strstr itself does.
+// - No report makes it much slower than the plain search: candidates come from the markers' first
+//   two bytes, and a region dense in false candidates is searched marker by marker with the C
+//   library's linear search, as strstr itself does. The worst found, a false candidate with a rare
+//   byte every third byte, takes about 10 % longer than the plain search.
+// - The loops over bytes (wide_scan.cpp) come in one version per vector width, chosen when the
+//   program runs; each makes the same masks of the same 64-byte chunks, so the width changes only
+//   the speed.
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
-#include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "extract/wide_scan.h"
 
 namespace modalyx {
 namespace {
@@ -45,23 +46,28 @@ struct Watched {
   int title;           // index in TITLES, or -1 for a marker of its own
 };
 
-constexpr int MOST_WATCHED = TITLE_COUNT + 1;  // the searched marker and the other titles
+static_assert(MOST_WATCHED == TITLE_COUNT + 1, "the searched marker and the other titles");
 
 std::array<Watched, MOST_WATCHED> watched;  // watched[0] is the searched marker
 int watched_count = 0;
+ScanTargets targets;  // the watched markers' first two bytes and anchors, for the loops over bytes
 
-// A quick first look: 64 bytes that hold none of the watched markers' rarer bytes (their anchors),
-// nor do the next most_anchor bytes, cannot hold the start of a marker. Every title has a T or a V
-// within its first 21 bytes; rows of numbers have neither.
+// A quick first look: a chunk that holds none of the watched markers' rarer bytes (their anchors),
+// nor do the first most_anchor bytes of the next chunk, cannot hold the start of a marker. Every
+// title has a T or a V within its first 21 bytes; rows of numbers have neither.
 constexpr const char *RARE_BYTES = "VTKXQZJWY";
-constexpr std::size_t MOST_ANCHOR = 48;
-std::array<char, MOST_WATCHED> anchor_bytes;  // distinct
-int anchor_count = 0;
-std::size_t most_anchor = 0;  // the largest offset of an anchor in its marker
+// The look-ahead for anchors is the next chunk only (reach is a mask of its bits), so an anchor
+// must stand within a marker's first CHUNK bytes; a marker with no rare byte there is anchored by
+// its first byte.
+constexpr std::size_t MOST_ANCHOR = CHUNK;
 
 void watch(const char *text, int title) {
   std::size_t length = std::strlen(text);
-  watched[static_cast<std::size_t>(watched_count++)] = {text, length, title};
+  auto k = static_cast<std::size_t>(watched_count++);
+  watched[k] = {text, length, title};
+  targets.first[k] = text[0];
+  targets.second[k] = text[1];
+  targets.pair_count = watched_count;
   std::size_t anchor = 0;  // the first byte, when no rarer one stands early enough
   for (const char *r = RARE_BYTES; *r != '\0'; ++r) {
     const char *at = std::strchr(text, *r);
@@ -70,16 +76,18 @@ void watch(const char *text, int title) {
       break;
     }
   }
-  if (anchor > most_anchor) most_anchor = anchor;
-  for (int k = 0; k < anchor_count; ++k)
-    if (anchor_bytes[static_cast<std::size_t>(k)] == text[anchor]) return;
-  anchor_bytes[static_cast<std::size_t>(anchor_count++)] = text[anchor];
+  // The first `anchor` bits of the next chunk may hold this marker's anchor.
+  if (anchor > 0) targets.reach |= ~std::uint64_t{0} >> (CHUNK - anchor);
+  for (int a = 0; a < targets.anchor_count; ++a)
+    if (targets.anchors[static_cast<std::size_t>(a)] == text[anchor]) return;
+  targets.anchors[static_cast<std::size_t>(targets.anchor_count++)] = text[anchor];
 }
 
 // The searched marker, and at the frontier every title not yet seen.
 void watch_for(const char *marker, bool frontier) {
-  watched_count = anchor_count = 0;
-  most_anchor = 0;
+  watched_count = 0;
+  targets.pair_count = targets.anchor_count = 0;
+  targets.reach = 0;
   int title = title_index(marker);
   watch(marker, title);
   if (!frontier) return;
@@ -87,19 +95,18 @@ void watch_for(const char *marker, bool frontier) {
     if (title_piece[static_cast<std::size_t>(t)] < 0 && title != t) watch(TITLES[static_cast<std::size_t>(t)], t);
 }
 
-#if defined(__SSE2__)
-// Bit k set when byte k of the 64 bytes at p is one of the count bytes given.
-inline std::uint64_t byte_mask(const char *p, const __m128i *bytes, int count) {
-  std::uint64_t mask = 0;
-  for (std::size_t part = 0; part < 4; ++part) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * part));
-    __m128i hit = _mm_cmpeq_epi8(v, bytes[0]);
-    for (int k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
-  }
-  return mask;
-}
-#endif
+// The walk turns to the linear way once its false candidates number more than LINEAR_GRACE plus
+// one in every LINEAR_SPACING bytes walked.
+// LINEAR_SPACING is where the two ways cost the same: on 48 MB of rows with a false candidate and
+// a rare byte every s bytes, whole runs took 0.030 s walking candidates against 0.021 s the linear
+// way at s = 16, 0.022 against 0.017 at 32, 0.020 against 0.022 at 48 and 0.014 against 0.016 at
+// 128 (the plain search: 0.040 to 0.044).
+// LINEAR_GRACE lets a short burst of false candidates (page headings, a table's title rows) at the
+// start of a region pass without sending the rest of its 256 KiB the linear way.
+constexpr std::size_t LINEAR_GRACE = 64;
+constexpr std::size_t LINEAR_SPACING = 32;
+
+bool too_many_misses(std::size_t misses, std::size_t walked) { return misses > LINEAR_GRACE + walked / LINEAR_SPACING; }
 
 // What the walk through one region knows of the bytes before the candidate it looks at: candidates
 // come in increasing order, so each byte is looked at once for line feeds and zero bytes.
@@ -197,45 +204,21 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
   std::size_t misses = 0;     // candidates that were no hit
   std::size_t hidden_to = 0;  // candidates before this are behind a zero byte in their piece
   std::size_t q = from;
-#if defined(__SSE2__)
-  __m128i first[MOST_WATCHED];
-  __m128i second[MOST_WATCHED];
-  for (int k = 0; k < watched_count; ++k) {
-    first[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[0]);
-    second[k] = _mm_set1_epi8(watched[static_cast<std::size_t>(k)].text[1]);
-  }
-  __m128i anchors[MOST_WATCHED];
-  for (int k = 0; k < anchor_count; ++k) anchors[k] = _mm_set1_epi8(anchor_bytes[static_cast<std::size_t>(k)]);
-  const std::uint64_t reach = most_anchor == 0 ? 0 : ~std::uint64_t{0} >> (64 - most_anchor);
-  // Anchor bytes of the 64 bytes at q + 64, or all ones where those are not all in the region.
-  auto anchors_after = [&](std::size_t at) {
-    return at + 128 <= to ? byte_mask(base + at + 64, anchors, anchor_count) : ~std::uint64_t{0};
-  };
-  std::uint64_t ahead = q + 64 <= to ? byte_mask(base + q, anchors, anchor_count) : ~std::uint64_t{0};
-  // The second byte of a candidate at q + 63 is read too: stop a byte short of the region's end.
-  for (; q + 65 <= to; q += 64) {
-    std::uint64_t here = ahead;
-    ahead = anchors_after(q);
-    if (here == 0 && (ahead & reach) == 0) continue;
-    std::uint64_t mask = 0;
-    for (std::size_t part = 0; part < 4; ++part) {
-      const char *p = base + q + 16 * part;
-      __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
-      __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v0, first[0]), _mm_cmpeq_epi8(v1, second[0]));
-      for (int k = 1; k < watched_count; ++k)
-        hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(v0, first[k]), _mm_cmpeq_epi8(v1, second[k])));
-      mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * part);
-    }
-    for (; mask != 0; mask &= mask - 1) {
-      std::size_t at = q + static_cast<std::size_t>(__builtin_ctzll(mask));
-      if (at < hidden_to) continue;
-      if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
-      // Too many false candidates: the linear way, as strstr turns to its own.
-      if (at >= hidden_to && ++misses > 64 + (at - from) / 32) return first_event_linear(from, to, which);
+  std::array<CandidateChunk, MOST_CANDIDATE_CHUNKS> chunks;
+  for (int found = MOST_CANDIDATE_CHUNKS; found == MOST_CANDIDATE_CHUNKS;) {
+    found = find_candidate_chunks(base, q, to, targets, chunks.data(), &q);
+    for (int c = 0; c < found; ++c) {
+      const CandidateChunk &chunk = chunks[static_cast<std::size_t>(c)];
+      for (std::uint64_t mask = chunk.mask; mask != 0; mask &= mask - 1) {
+        std::size_t at = chunk.offset + static_cast<std::size_t>(__builtin_ctzll(mask));
+        if (at < hidden_to) continue;
+        if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
+        // Too many false candidates: the linear way, as strstr turns to its own.
+        if (at >= hidden_to && too_many_misses(++misses, at - from)) return first_event_linear(from, to, which);
+      }
     }
   }
-#endif
+  // The rest, byte by byte: the bytes after the last whole chunk, or the whole region on the portable width.
   for (; q + 1 < to; ++q) {
     bool pair = false;
     for (int k = 0; k < watched_count && !pair; ++k)
@@ -243,7 +226,7 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which) {
              base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
     if (!pair || q < hidden_to) continue;
     if (hit_at(to, q, seen, which, &hidden_to)) return seen.line + (q - seen.line) / PIECE * PIECE;
-    if (q >= hidden_to && ++misses > 64 + (q - from) / 32) return first_event_linear(from, to, which);
+    if (q >= hidden_to && too_many_misses(++misses, q - from)) return first_event_linear(from, to, which);
   }
   return to;
 }
@@ -253,18 +236,7 @@ long long count_pieces(std::size_t from, std::size_t to) {
   const char *base = in_block.data();
   long long pieces = 0;
   std::size_t line = from;  // a piece boundary of the line being walked
-  std::size_t p = from;
-#if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
-  for (; p + 64 <= to; p += 64) {
-    std::uint64_t mask = byte_mask(base + p, &feed, 1);
-    if (mask == 0) continue;
-    // Only the first line feed can end a line longer than a piece; the others are within 64 bytes.
-    std::size_t first = p + static_cast<std::size_t>(__builtin_ctzll(mask));
-    pieces += static_cast<long long>((first - line) / PIECE) + __builtin_popcountll(mask);
-    line = p + 64 - static_cast<std::size_t>(__builtin_clzll(mask));
-  }
-#endif
+  std::size_t p = count_feed_chunks(base, from, to, &pieces, &line);
   while (p < to) {
     const void *nl = std::memchr(base + p, '\n', to - p);
     if (nl == nullptr) break;
@@ -295,15 +267,7 @@ std::size_t last_piece_start(std::size_t from, std::size_t to) {
 // Seeks to the piece of the given number starting at offset, and reads it into line_buf. On a
 // failure the record is switched off and the report rewound, so the search goes on the plain way.
 bool jump_to(long long offset, long long number) {
-  std::FILE *f = file_slots[SLOT_INPUT];
-  if (f != nullptr && seek_report(f, offset)) {
-    std::clearerr(f);
-    in_pos = in_end = 0;
-    block_offset = offset;
-    piece_number = number;
-    at_end = false;
-    if (read_line()) return true;
-  }
+  if (seek_input(offset, number) && read_line()) return true;
   record_live = false;
   rewind_input();
   return false;
@@ -346,13 +310,14 @@ bool fast_find(const char *marker, long bound) {
     }
   }
   int title = title_index(marker);
-  bool at_top = block_offset == 0 && in_end == 0 && piece_number == 0 && !at_end;
+  bool at_top = reading_at_top();
+  assert(!at_top || (block_offset == 0 && in_end == 0 && piece_number == 0 && !input_ended()));
   if (title >= 0 && at_top && scan_count == 0 && record_live && record_pieces > 0) {
     Jump jump = jump_from_top(title, bound);
     if (jump != Jump::scan_on) return jump == Jump::found;
   }
   for (;;) {
-    if (at_end) return plain_turn(marker, bound) == Turn::found;
+    if (input_ended()) return plain_turn(marker, bound) == Turn::found;
     std::size_t to = region_end();
     if (to == in_pos) {
       // Less than a piece is left: read more, or at the end of the report let the plain turn
@@ -386,10 +351,14 @@ bool fast_find(const char *marker, long bound) {
 
     scan_count += static_cast<long>(pieces);
     piece_number += pieces;
-    if (frontier) record_pieces += pieces;
+    std::size_t last = pieces > 0 ? last_piece_start(from, event) : from;  // the last piece counted
+    if (frontier && pieces > 0) {
+      record_pieces += pieces;
+      record_last_start = block_offset + static_cast<long long>(last);
+    }
     in_pos = event;
     if (which < 0) {
-      show_piece(last_piece_start(from, to), to);
+      show_piece(last, to);
       continue;
     }
     if (which == 0) {

@@ -4,6 +4,7 @@
 // where each title first stands and the pieces at the checkpoints.
 #include "extract/line_scan.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +25,6 @@ std::array<char, BLOCK_CAPACITY> in_block;
 std::size_t in_pos = 0;
 std::size_t in_end = 0;
 long long block_offset = 0;
-bool at_end = false;
 long long piece_number = 0;
 long long line_start = 0;
 std::size_t read_size = BLOCK_CAPACITY;
@@ -39,12 +39,45 @@ long checkpoint_step = 1000000;
 
 namespace {
 
+// Where reading stands beyond the block itself: set only by restart_reading, refill and read_line.
+bool at_end = false;           // a read found the end of the report; line_buf no longer changes
 bool input_exhausted = false;  // a read returned nothing: the end of the report, or a failure
+bool at_top = true;            // nothing read since reading started at the report's top
 bool read_failed = false;      // a read or rewind error was told already
+
+// Reading goes on from report offset `offset`, where piece `number` starts (the stream stands
+// there): the block is emptied and the end of input forgotten. The one place that sets where
+// reading starts, for a rewind, a jump and a new run alike.
+void restart_reading(long long offset, long long number, bool top) {
+  in_pos = in_end = 0;
+  block_offset = offset;
+  piece_number = number;
+  at_end = false;
+  input_exhausted = false;
+  at_top = top;
+}
+
+// The jump to the frontier reads piece record_pieces - 1 at record_last_start: wherever the frontier
+// moves, record_last_start moves with it. At the frontier line_buf holds that very piece, so the two
+// must agree there.
+void check_frontier() {
+  assert(!record_live || record_pieces == 0 || piece_number != record_pieces || line_start == record_last_start);
+}
 
 }  // namespace
 
+bool reading_at_top() { return at_top; }
+
+bool seek_input(long long offset, long long number) {
+  std::FILE *f = file_slots[SLOT_INPUT];
+  if (f == nullptr || !seek_report(f, offset)) return false;
+  std::clearerr(f);
+  restart_reading(offset, number, offset == 0);
+  return true;
+}
+
 bool refill() {
+  at_top = false;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f == nullptr || input_exhausted) return false;
   std::size_t left = in_end - in_pos;
@@ -99,12 +132,14 @@ void note_piece() {
     }
   }
   ++record_pieces;
+  record_last_start = line_start;
   long long j = record_pieces / checkpoint_step;
   if (record_pieces % checkpoint_step == 0 && j <= MOST_CHECKPOINTS) checkpoint_start[j] = line_start;
 }
 
-bool read_line() {
-  ++line_reads;
+namespace {
+
+bool next_piece() {
   if (at_end) return false;
   for (;;) {
     std::size_t available = in_end - in_pos;
@@ -127,6 +162,15 @@ bool read_line() {
       return true;
     }
   }
+}
+
+}  // namespace
+
+bool read_line() {
+  ++line_reads;
+  bool got = next_piece();
+  check_frontier();
+  return got;
 }
 
 bool input_ended() { return at_end; }
@@ -182,7 +226,11 @@ Turn plain_turn(const char *marker, long bound) {
 bool block_search = true;
 
 bool find_line_with(const char *marker, long bound) {
-  if (block_search) return fast_find(marker, bound);
+  if (block_search) {
+    bool found = fast_find(marker, bound);
+    check_frontier();
+    return found;
+  }
   for (;;) {
     Turn turn = plain_turn(marker, bound);
     if (turn != Turn::go_on) return turn == Turn::found;
@@ -190,11 +238,11 @@ bool find_line_with(const char *marker, long bound) {
 }
 
 void rewind_input() {
-  // The walk leaves its frontier here: remember the last piece it holds, for a jump to it.
-  if (record_live && piece_number == record_pieces) record_last_start = line_start;
+  bool top = true;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f != nullptr) {
     if (!seek_report(f, 0)) {
+      top = false;
       // A report that cannot seek (a pipe) goes on where it is, and the record is of no use.
       record_live = false;
       if (!read_failed) {
@@ -204,11 +252,7 @@ void rewind_input() {
     }
     std::clearerr(f);
   }
-  in_pos = in_end = 0;
-  block_offset = 0;
-  piece_number = 0;
-  at_end = false;
-  input_exhausted = false;
+  restart_reading(0, 0, top);
 }
 
 void reset_line_scan() {
@@ -217,12 +261,8 @@ void reset_line_scan() {
   token_value.fill(0.0);
   scan_count = 0;
   line_reads = 0;
-  in_pos = in_end = 0;
-  block_offset = 0;
-  piece_number = 0;
+  restart_reading(0, 0, true);
   line_start = 0;
-  at_end = false;
-  input_exhausted = false;
   read_failed = false;
   record_live = true;
   record_pieces = 0;

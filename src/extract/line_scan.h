@@ -67,6 +67,17 @@ extern bool block_search;
 extern std::size_t read_size;
 extern long checkpoint_step;
 
+// The widths of the block search's loops over bytes, narrowest first: one byte at a time, 16 bytes
+// (SSE2), 32 bytes (AVX2, with the hardware population count). All give the same answers.
+enum class SearchWidth { portable, sse2, avx2 };
+
+// The widest width this build can use on the processor it runs on, found when the program runs.
+SearchWidth widest_search_width();
+
+// For tests and benchmarks: the block search uses the given width from now on, or the widest this
+// processor has when it lacks that one. Returns the width now in use.
+SearchWidth use_search_width(SearchWidth width);
+
 // Moves back to the report's first line and forgets the end of input.
 void rewind_input();
 

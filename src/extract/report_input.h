@@ -19,7 +19,6 @@ extern std::array<char, BLOCK_CAPACITY> in_block;
 extern std::size_t in_pos;
 extern std::size_t in_end;
 extern long long block_offset;
-extern bool at_end;  // a read found the end of the report; line_buf no longer changes
 
 // Pieces handed out or counted since the top of the report: the number of the piece at in_pos.
 // Only meaningful while the report has been read from its top without a gap (record_live).
@@ -30,6 +29,14 @@ extern long long line_start;
 // Moves the unread bytes to the front of the block and reads more behind them. False at the end of
 // the report or on a read error (told once; the record is switched off).
 bool refill();
+
+// True while nothing has been read since reading last started at the report's top (a rewind, or the
+// start of a run): the block is empty, piece_number is 0 and the end has not been met.
+bool reading_at_top();
+
+// Seeks the report to offset, where piece number `number` starts, and reads on from there with the
+// block emptied and the end of input forgotten. False, with nothing changed, when the seek fails.
+bool seek_input(long long offset, long long number);
 
 // Puts the piece [from, to) of the block into line_buf and counts it: in_pos moves to its end.
 void deliver_piece(std::size_t from, std::size_t to);
@@ -53,7 +60,7 @@ constexpr int MOST_CHECKPOINTS = 64;
 
 extern bool record_live;                                // the record may be used and fed; off for good after a failure
 extern long long record_pieces;                         // pieces walked from the top without a gap: the frontier
-extern long long record_last_start;                     // offset of piece record_pieces - 1, once the walk left it
+extern long long record_last_start;                     // offset of piece record_pieces - 1
 extern std::array<long long, TITLE_COUNT> title_piece;  // first piece holding each title, or -1
 extern std::array<long long, TITLE_COUNT> title_start;  // and its offset
 // checkpoint_start[j]: offset of piece j * checkpoint_step - 1, the last piece a search from the

@@ -6,8 +6,11 @@
 namespace modalyx {
 
 constexpr double G_TABLE = 386.0;  // factor applied to effective masses in two of the tables
-// "mem.out" holds at most about a thousand lines; the bound keeps a name that leads to an endless
-// device (a link to /dev/zero) from holding the run.
+// Reads of "mem.out" at most. The effective-mass pass writes the title's piece and at most 501
+// pieces after it (MEM_LINES in effective_mass.cpp, and the one that passes it), each as at most
+// two lines, so a whole table takes at most 1,004 reads; the bound, about four times that, never
+// cuts a table and keeps a name that leads to an endless device (a link to /dev/zero) from holding
+// the run.
 constexpr int MEM_READ_LIMIT = 4096;
 
 constexpr int MASS_VALUES = 6;  // effective masses per row
