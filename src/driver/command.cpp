@@ -93,7 +93,7 @@ bool join(std::array<char, PATH_SIZE> &out, const char *a, const char *b = "", c
 }
 
 int usage_error(const char *what, const char *detail) {
-  std::fprintf(stderr, "modalyx: %s%s\nTry 'modalyx --help' for more information.\n", what, detail);
+  std::fprintf(messages, "modalyx: %s%s\nTry 'modalyx --help' for more information.\n", what, detail);
   return finish(STATUS_USAGE);
 }
 
@@ -277,7 +277,9 @@ int plan_folders() {
     int a = order[static_cast<std::size_t>(i) - 1];
     int b = order[static_cast<std::size_t>(i)];
     if (compare_reports(a, b) == 0) {
-      std::fprintf(stderr, "modalyx: %s: would share the folder %s with %s\n", reports[b], name_a.data(), reports[a]);
+      std::array<char, 2 * PATH_SIZE> reason{};
+      std::snprintf(reason.data(), sizeof reason, "would share the folder %s with %s", name_a.data(), reports[a]);
+      tell_reason(reports[b], reason.data());
       return finish(STATUS_USAGE);
     }
   }
@@ -310,8 +312,10 @@ bool reports_are_safe() {
     report_identity in_the_way{};
     if (folder[0] != '\0' && identify_file(folder.data(), &in_the_way.id) &&
         std::binary_search(identities.begin(), identities.begin() + identity_count, in_the_way, identity_before)) {
-      std::fprintf(stderr, "modalyx: %s: the folder %s for its files is a report (give -o DIR)\n", reports[owner],
-                   folder.data());
+      std::array<char, 2 * PATH_SIZE> reason{};
+      std::snprintf(reason.data(), sizeof reason, "the folder %s for its files is a report (give -o DIR)",
+                    folder.data());
+      tell_reason(reports[owner], reason.data());
       safe = false;
       continue;
     }
@@ -323,8 +327,10 @@ bool reports_are_safe() {
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
-        std::fprintf(stderr, "modalyx: %s: would be overwritten by %s, an output file of %s\n", reports[hit->report],
-                     output.data(), reports[owner]);
+        std::array<char, 3 * PATH_SIZE> reason{};
+        std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s", output.data(),
+                      reports[owner]);
+        tell_reason(reports[hit->report], reason.data());
         safe = false;
       }
     }
@@ -356,7 +362,7 @@ bool make_folders(const char *path) {
     join(first_failed, part.data());
     std::snprintf(reason.data(), sizeof reason, "%s", failure_reason());
   }
-  std::fprintf(stderr, "modalyx: %s: %s\n", first_failed.data(), reason.data());
+  tell_reason(first_failed.data(), reason.data());
   return false;
 }
 
@@ -378,7 +384,7 @@ void summarise(const char *report, const char *folder, const char *status) {
 bool run_report(const char *report, const char *folder) {
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
-    std::fprintf(stderr, "modalyx: %s: %s\n", report, std::strerror(ENAMETOOLONG));
+    tell_reason(report, std::strerror(ENAMETOOLONG));
     return false;
   }
   // The folder is made only for a report that opens.
@@ -403,8 +409,7 @@ bool process(const char *report, const char *folder) {
   bool ok = run_report(report, folder);
   bool none = ok && no_sections();
   summarise(report, folder, !ok ? "failed" : none ? "no_sections" : "ok");
-  if (none)
-    std::fprintf(stderr, "modalyx: %s: no section of a normal-modes report found (another solver's report?)\n", report);
+  if (none) tell_reason(report, "no section of a normal-modes report found (another solver's report?)");
   return ok && !none;
 }
 
@@ -518,7 +523,7 @@ int run_command(int count, char **args) {
   std::array<char, PATH_SIZE> folder{};
   for (int i = 0; i < report_count; ++i) {
     if (!folder_of(i, folder)) {
-      std::fprintf(stderr, "modalyx: %s: %s\n", reports[i], std::strerror(ENAMETOOLONG));
+      tell_reason(reports[i], std::strerror(ENAMETOOLONG));
       reset_run_state();
       summarise(reports[i], "", "failed");
       failed = true;

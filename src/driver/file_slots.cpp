@@ -16,9 +16,11 @@ void say(const char *text) {
   if (console != nullptr) std::fputs(text, console);
 }
 
+void tell_reason(const char *name, const char *reason) { std::fprintf(messages, "modalyx: %s: %s\n", name, reason); }
+
 void tell_failure(const char *what, const char *name) {
   if (command_form) {
-    std::fprintf(messages, "modalyx: %s: %s\n", name, failure_reason());
+    tell_reason(name, failure_reason());
   } else {
     std::fputs(" Failed to ", messages);
     std::fputs(what, messages);

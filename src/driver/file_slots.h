@@ -42,6 +42,9 @@ void say(const char *text);
 // Set by any failure detected after the files were opened; the run then ends with status 1.
 extern bool run_failed;
 
+// Tells a failure in the command-line form's one form: "modalyx: <name>: <reason>".
+void tell_reason(const char *name, const char *reason);
+
 // Tells a failure of a file call just made: " Failed to <what> file: <name> \n" in the dialogue,
 // "modalyx: <name>: <the system's reason>" in the command-line form.
 void tell_failure(const char *what, const char *name);

@@ -72,6 +72,7 @@ bool report_is_safe() {
 }  // namespace
 
 int finish(int status) {
+  // Told on standard error in both forms: the dialogue's messages go to the very stream that failed.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     if (command_form)
       std::fprintf(stderr, "modalyx: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
