@@ -277,7 +277,7 @@ int plan_folders() {
     int a = order[static_cast<std::size_t>(i) - 1];
     int b = order[static_cast<std::size_t>(i)];
     if (compare_reports(a, b) == 0) {
-      std::array<char, 2 * PATH_SIZE> reason{};
+      std::array<char, std::size_t{2} * PATH_SIZE> reason{};
       std::snprintf(reason.data(), sizeof reason, "would share the folder %s with %s", name_a.data(), reports[a]);
       tell_reason(reports[b], reason.data());
       return finish(STATUS_USAGE);
@@ -312,7 +312,7 @@ bool reports_are_safe() {
     report_identity in_the_way{};
     if (folder[0] != '\0' && identify_file(folder.data(), &in_the_way.id) &&
         std::binary_search(identities.begin(), identities.begin() + identity_count, in_the_way, identity_before)) {
-      std::array<char, 2 * PATH_SIZE> reason{};
+      std::array<char, std::size_t{2} * PATH_SIZE> reason{};
       std::snprintf(reason.data(), sizeof reason, "the folder %s for its files is a report (give -o DIR)",
                     folder.data());
       tell_reason(reports[owner], reason.data());
@@ -327,7 +327,7 @@ bool reports_are_safe() {
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
-        std::array<char, 3 * PATH_SIZE> reason{};
+        std::array<char, std::size_t{3} * PATH_SIZE> reason{};
         std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s", output.data(),
                       reports[owner]);
         tell_reason(reports[hit->report], reason.data());
