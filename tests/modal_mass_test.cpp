@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "json_reader.h"
 #include "report_generator.h"
 #include "support.h"
 
@@ -342,42 +343,6 @@ double level_after(const Plot &plot, const std::vector<std::pair<double, double>
   for (const auto &[from, level] : levels)
     if (from <= x) y = level;
   return plot.percent_at(y);
-}
-
-// ---- CSV ----
-
-std::vector<std::vector<std::string>> parse_csv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      row.push_back(field);
-      field.clear();
-      rows.push_back(row);
-      row.clear();
-    } else {
-      field += c;
-    }
-  }
-  EXPECT_TRUE(field.empty() && row.empty()) << "the last line has no line end";
-  return rows;
 }
 
 const std::vector<std::string> TABLE_HEADER = {"mode", "frequency_hz", "t1",         "t2",         "t3",        "r1",
