@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <iterator>
 
 #ifdef _WIN32
@@ -134,11 +135,28 @@ DWORD system_failure = 0;                  // a failed Windows call's error, for
 
 // The name as UTF-16: as UTF-8 when it is valid UTF-8, else in the console's input code page when
 // standard input is the console (a typed name), else in the ANSI code page.
+// A name of MAX_PATH or more reaches the file system only as a full path behind "\\?\" (or
+// "\\?\UNC\" for a share), which the system's limit of about 32,767 units then holds to.
+bool lengthen(std::array<wchar_t, WIDE_NAME_SIZE> &wide) {
+  if (wcslen(wide.data()) < MAX_PATH - 12 || wcsncmp(wide.data(), L"\\\\?\\", 4) == 0) return true;
+  std::array<wchar_t, WIDE_NAME_SIZE> full;
+  DWORD length = GetFullPathNameW(wide.data(), WIDE_NAME_SIZE, full.data(), nullptr);
+  bool share = length >= 2 && full[0] == L'\\' && full[1] == L'\\';
+  const wchar_t *prefix = share ? L"\\\\?\\UNC" : L"\\\\?\\";
+  std::size_t skip = share ? 1 : 0;  // "\\server" becomes "\\?\UNC\server"
+  std::size_t prefix_length = wcslen(prefix);
+  if (length == 0 || prefix_length + length - skip >= WIDE_NAME_SIZE) return false;
+  wmemcpy(wide.data(), prefix, prefix_length);
+  wmemcpy(wide.data() + prefix_length, full.data() + skip, length - skip + 1);  // with its zero
+  return true;
+}
+
 bool widen(const char *name, std::array<wchar_t, WIDE_NAME_SIZE> &wide) {
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), WIDE_NAME_SIZE) > 0) return true;
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), WIDE_NAME_SIZE) > 0)
+    return lengthen(wide);
   DWORD mode = 0;
   UINT page = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? GetConsoleCP() : CP_ACP;
-  return MultiByteToWideChar(page, 0, name, -1, wide.data(), WIDE_NAME_SIZE) > 0;
+  return MultiByteToWideChar(page, 0, name, -1, wide.data(), WIDE_NAME_SIZE) > 0 && lengthen(wide);
 }
 
 std::FILE *open_named(const char *name, const wchar_t *mode) {
