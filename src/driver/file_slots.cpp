@@ -73,7 +73,7 @@ void reset_file_slots() {
   for (int i = 0; i < FILE_SLOTS; ++i) {
     if (file_slots[i] != nullptr) std::fclose(file_slots[i]);
     file_slots[i] = nullptr;
-    file_names[i].fill('\0');
+    if (file_names[i][0] != '\0') file_names[i][0] = '\0';  // no write to a name never used: its page stays unmapped
   }
   run_failed = false;
 }
