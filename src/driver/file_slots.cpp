@@ -73,7 +73,9 @@ void reset_file_slots() {
   for (int i = 0; i < FILE_SLOTS; ++i) {
     if (file_slots[i] != nullptr) std::fclose(file_slots[i]);
     file_slots[i] = nullptr;
-    if (file_names[i][0] != '\0') file_names[i][0] = '\0';  // no write to a name never used: its page stays unmapped
+    // No write to a name never used, so that its page stays unmapped.
+    // cppcheck-suppress duplicateConditionalAssign
+    if (file_names[i][0] != '\0') file_names[i][0] = '\0';
   }
   run_failed = false;
 }
