@@ -195,22 +195,16 @@ std::FILE *open_reading(const char *name) { return open_named(name, L"rb"); }
 
 bool seek_report(std::FILE *f, long long offset) { return _fseeki64(f, offset, SEEK_SET) == 0; }
 
+namespace {
 // Volume serial number and file index identify a file, whatever name or link leads to it.
-bool same_file(std::FILE *f, const char *name) {
-  std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  if (!widen(name, wide)) return false;
-  HANDLE other = CreateFileW(wide.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  auto open = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
-  bool same = GetFileInformationByHandle(open, &a) && GetFileInformationByHandle(other, &b) &&
-              a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-              a.nFileIndexLow == b.nFileIndexLow;
-  CloseHandle(other);
-  return same;
+bool identify_handle(HANDLE file, file_id *id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
 }
+}  // namespace
 
 bool identify_file(const char *name, file_id *id) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
@@ -218,12 +212,16 @@ bool identify_file(const char *name, file_id *id) {
   HANDLE file = CreateFileW(wide.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  bool known = GetFileInformationByHandle(file, &info) != 0;
+  bool known = identify_handle(file, id);
   CloseHandle(file);
-  id->volume = info.dwVolumeSerialNumber;
-  id->index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return known;
+}
+
+bool same_file(std::FILE *f, const char *name) {
+  file_id open{};
+  file_id other{};
+  return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), &open) && identify_file(name, &other) &&
+         open.volume == other.volume && open.index == other.index;
 }
 
 bool make_folder(const char *name) {
@@ -352,19 +350,20 @@ std::FILE *open_reading(const char *name) { return std::fopen(name, "rb"); }
 bool seek_report(std::FILE *f, long long offset) { return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0; }
 
 // Device and inode identify a file, whatever name, symbolic or hard link leads to it.
-bool same_file(std::FILE *f, const char *name) {
-  struct stat open {};
-  struct stat other {};
-  return fstat(fileno(f), &open) == 0 && stat(name, &other) == 0 && open.st_dev == other.st_dev &&
-         open.st_ino == other.st_ino;
-}
-
 bool identify_file(const char *name, file_id *id) {
   struct stat st {};
   if (stat(name, &st) != 0) return false;
   id->volume = static_cast<unsigned long long>(st.st_dev);
   id->index = static_cast<unsigned long long>(st.st_ino);
   return true;
+}
+
+bool same_file(std::FILE *f, const char *name) {
+  struct stat open {};
+  file_id other{};
+  return fstat(fileno(f), &open) == 0 && identify_file(name, &other) &&
+         static_cast<unsigned long long>(open.st_dev) == other.volume &&
+         static_cast<unsigned long long>(open.st_ino) == other.index;
 }
 
 bool make_folder(const char *name) {
