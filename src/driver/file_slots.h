@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "common/outputs.h"
 #include "driver/platform.h"
 
 namespace modalyx {
@@ -21,8 +22,7 @@ constexpr int SLOT_FN_MEM_U = 6;    // "fn_mem_u.out"
 constexpr int SLOT_FN_MEM_386 = 7;  // "fn_mem_386.out"
 
 // The fixed output names of slots 1 to 7.
-constexpr const char *OUTPUT_NAMES[] = {"fn.out",     "mass.out",     "mem.out",       "pf.out",
-                                        "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out"};
+inline constexpr const auto &OUTPUT_NAMES = OUTPUT_FILES;
 
 extern std::array<std::FILE *, FILE_SLOTS> file_slots;
 // Names as the file system takes them: the command-line form's paths are not held to NAME_SIZE.

@@ -1,0 +1,24 @@
+// The files a report's run writes into its folder, and the joining of a folder and a name. This
+// room includes nothing of the program's own, so that every other room may include it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace modalyx {
+
+// The seven files of the passes, in the order of their slots 1 to 7, then the per-mode table and
+// the plot that the command-line form adds when asked.
+constexpr int PASS_OUTPUTS = 7;
+constexpr int ALL_OUTPUTS = 9;
+constexpr int OUTPUT_TABLE = 7;  // index of "modal_mass.csv"
+constexpr int OUTPUT_PLOT = 8;   // index of "modal_mass.svg"
+inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
+    "fn.out", "mass.out", "mem.out", "pf.out", "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out",
+    "modal_mass.csv", "modal_mass.svg"};
+
+// folder/name, or the name alone when folder is empty (the current folder).
+std::string join_path(std::string_view folder, std::string_view name);
+
+}  // namespace modalyx
