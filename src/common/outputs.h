@@ -15,8 +15,8 @@ constexpr int ALL_OUTPUTS = 9;
 constexpr int OUTPUT_TABLE = 7;  // index of "modal_mass.csv"
 constexpr int OUTPUT_PLOT = 8;   // index of "modal_mass.svg"
 inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
-    "fn.out", "mass.out", "mem.out", "pf.out", "fn_mem.out", "fn_mem_u.out", "fn_mem_386.out",
-    "modal_mass.csv", "modal_mass.svg"};
+    "fn.out",       "mass.out",       "mem.out",        "pf.out",        "fn_mem.out",
+    "fn_mem_u.out", "fn_mem_386.out", "modal_mass.csv", "modal_mass.svg"};
 
 // folder/name, or the name alone when folder is empty (the current folder).
 std::string join_path(std::string_view folder, std::string_view name);

@@ -2,6 +2,9 @@
 #include "driver/file_slots.h"
 
 #include <cerrno>
+#include <string>
+
+#include "common/terminal.h"
 
 namespace modalyx {
 
@@ -12,22 +15,57 @@ std::FILE *console = stdout;
 std::FILE *messages = stdout;
 bool command_form = false;
 
-void say(const char *text) {
-  if (console != nullptr) std::fputs(text, console);
+namespace {
+
+// Standard output is a terminal: echoed report lines and names then show their control characters
+// visibly instead of sending them to it. To a file or a pipe the bytes go as they are.
+bool console_is_terminal() {
+  static const bool terminal = stdout_is_console();
+  return terminal;
 }
 
-void tell_reason(const char *name, const char *reason) { std::fprintf(messages, "modalyx: %s: %s\n", name, reason); }
+// A reason's own text holds no control character; one that came in with a name is shown, not sent.
+std::string safe_reason(const char *reason) {
+  std::string out;
+  for (const char *p = reason; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7f) {
+      out += '^';
+      out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void say(const char *text) {
+  if (console == nullptr) return;
+  if (console == stdout && console_is_terminal())
+    std::fputs(visible_controls(text).c_str(), console);
+  else
+    std::fputs(text, console);
+}
+
+void tell_reason(const char *name, const char *reason) {
+  std::string line = "modalyx: " + shown_name(name) + ": " + safe_reason(reason) + "\n";
+  std::fputs(line.c_str(), messages);
+}
+
+void tell_text(const std::string &text) {
+  if (messages == stdout && console_is_terminal())
+    std::fputs(visible_controls(text).c_str(), messages);
+  else
+    std::fputs(text.c_str(), messages);
+}
 
 void tell_failure(const char *what, const char *name) {
-  if (command_form) {
+  if (command_form)
     tell_reason(name, failure_reason());
-  } else {
-    std::fputs(" Failed to ", messages);
-    std::fputs(what, messages);
-    std::fputs(" file: ", messages);
-    std::fputs(name, messages);
-    std::fputs(" \n", messages);
-  }
+  else
+    tell_text(std::string(" Failed to ") + what + " file: " + name + " \n");
 }
 
 void report_failure(const char *what, const char *name) {

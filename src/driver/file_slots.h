@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "common/outputs.h"
 #include "driver/platform.h"
@@ -36,14 +37,20 @@ extern std::FILE *messages;
 // Set by the command-line form: a failure is told as "modalyx: NAME: reason", with the system's reason.
 extern bool command_form;
 
-// Writes text to the console; nothing when there is none.
+// Writes text to the console; nothing when there is none. On a terminal, control characters that
+// came in with a report line or a typed name are shown visibly (^[), not sent.
 void say(const char *text);
 
 // Set by any failure detected after the files were opened; the run then ends with status 1.
 extern bool run_failed;
 
-// Tells a failure in the command-line form's one form: "modalyx: <name>: <reason>".
+// Tells a failure in the command-line form's one form: "modalyx: <name>: <reason>". A name that
+// could act on the terminal is shown quoted and escaped (shown_name); a name inside the reason
+// must be passed through shown_name by the caller.
 void tell_reason(const char *name, const char *reason);
+
+// Writes a dialogue message as it is, or with its control characters shown visibly on a terminal.
+void tell_text(const std::string &text);
 
 // Tells a failure of a file call just made: " Failed to <what> file: <name> \n" in the dialogue,
 // "modalyx: <name>: <the system's reason>" in the command-line form.

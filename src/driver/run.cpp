@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/file_slots.h"
 #include "driver/platform.h"
@@ -24,16 +25,12 @@ void say_name(const char *before, const char *name, const char *after) {
 }
 
 // A message about a failure, with a name in it.
-void tell(const char *before, const char *name, const char *after) {
-  std::fputs(before, messages);
-  std::fputs(name, messages);
-  std::fputs(after, messages);
-}
+void tell(const char *before, const char *name, const char *after) { tell_text(std::string(before) + name + after); }
 
 // A name that does not fit its buffer.
 void tell_too_long(const char *name) {
   if (command_form)
-    std::fprintf(messages, "modalyx: %s: %s\n", name, std::strerror(ENAMETOOLONG));
+    tell_reason(name, std::strerror(ENAMETOOLONG));
   else
     std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
 }
