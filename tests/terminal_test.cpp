@@ -33,7 +33,7 @@ TEST(ShownName, PlainNamesStayAndOthersAreQuotedForTheShell) {
       {"x\x1b]52;c;aGk=\a.out", "'x'$'\\033'']52;c;aGk='$'\\a''.out'"},
       {"a\nb", "'a'$'\\n''b'"},                       // a line feed cannot forge a line
       {"\tlead", "''$'\\t''lead'"},                   //
-      {"it's\x7f", "'it'\\''s'$'\\177'"},            // DEL, and a quote inside the quoted form
+      {"it's\x7f", "'it'\\''s'$'\\177'"},             // DEL, and a quote inside the quoted form
       {"lat\xe9.out", "'lat'$'\\351''.out'"},         // not UTF-8: the byte in octal
       {"c1\xc2\x9b[31m", "'c1'$'\\302\\233''[31m'"},  // a C1 control as UTF-8
       {"end\xe2\x82", "'end'$'\\342\\202'"},          // a cut sequence at the end
