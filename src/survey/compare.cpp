@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <map>
-#include <utility>
 
 namespace modalyx {
 
@@ -120,27 +119,28 @@ Comparison compare_runs(const CompareRun &base, const CompareRun &report,
   std::vector<std::size_t> base_seekers = seekers(base, base_index, directions, out.gone_modes);
   std::vector<std::size_t> report_seekers = seekers(report, report_index, directions, out.new_modes);
 
-  std::map<std::pair<std::size_t, std::size_t>, Candidate> candidates;
+  std::vector<Candidate> order;
   auto consider = [&](std::size_t b, std::size_t r) {
-    if (candidates.count({b, r}) != 0) return;
     const CompareMode &bm = base.modes[b];
     const CompareMode &rm = report.modes[r];
-    if (!pairable(base, bm) || !pairable(report, rm) || !within_factor(bm.hz, rm.hz)) return;
+    if (!within_factor(bm.hz, rm.hz) || !pairable(base, bm) || !pairable(report, rm)) return;
+    if (base_index.at(bm.mode) != b || report_index.at(rm.mode) != r) return;  // a repeated number
     double likeness = mode_likeness(bm, base.totals, rm, report.totals);
     if (likeness < PAIR_LIKENESS) return;
     ModePair pair{bm.mode, rm.mode, bm.hz, rm.hz, change_percent(bm.hz, rm.hz), likeness};
-    candidates.emplace(std::make_pair(b, r), Candidate{b, r, pair, std::llround(likeness * 1e9)});
+    order.push_back(Candidate{b, r, pair, std::llround(likeness * 1e9)});
   };
   for (std::size_t b : base_seekers) {
     for (std::size_t r = 0; r < report.modes.size(); ++r) consider(b, r);
   }
+  std::vector<bool> base_seeks(base.modes.size(), false);
+  for (std::size_t b : base_seekers) base_seeks[b] = true;
   for (std::size_t r : report_seekers) {
-    for (std::size_t b = 0; b < base.modes.size(); ++b) consider(b, r);
+    for (std::size_t b = 0; b < base.modes.size(); ++b) {
+      if (!base_seeks[b]) consider(b, r);  // else looked at from the base's side
+    }
   }
 
-  std::vector<Candidate> order;
-  order.reserve(candidates.size());
-  for (const auto &entry : candidates) order.push_back(entry.second);
   std::sort(order.begin(), order.end(), [](const Candidate &x, const Candidate &y) {
     if (x.likeness_key != y.likeness_key) return x.likeness_key > y.likeness_key;
     double dx = std::fabs(x.pair.frequency_change_percent);
