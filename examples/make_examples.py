@@ -61,13 +61,14 @@ BRACKET = [
 
 # The bracket with a gusset along X: every mode stiffer, the first bending mode in X (base mode 4)
 # most of all, so that it climbs past the second mode in Y (base mode 5) and the two trade places;
-# its participation row goes with it, sign flipped as a solver may print it. Shares move a little.
+# its participation row goes with it, sign flipped as a solver may print it, and the gusset couples
+# it a little with bending in Z. Shares move a little.
 BRACKET_STIFF = [
     mode(13.25, "0.0001 0.628 0.00015 0.00022 0.00008 1.89", "-++--+"),
     mode(33.75, "0.0003 0.00005 0.652 0.00002 2.15 0.00016", "++--+-"),
     mode(53.83, "0.0004 0.00055 0.0002 1.45 0.00006 0.00012", "+--+-+"),
     mode(103.5, "0.00015 0.183 0.00005 0.0001 0.00016 0.47", "-+-+-+"),
-    mode(109.8, "0.736 0.0001 0.00045 0.00008 0.00014 0.00004", "++-+-+"),
+    mode(109.8, "0.736 0.0001 0.025 0.00008 0.00014 0.00004", "++-+-+"),
     mode(166.9, "0.00025 0.0004 0.171 0.00006 0.5 0.00002", "+-+-++"),
     mode(224.1, "0.0002 0.00035 0.0001 0.37 0.00004 0.00018", "-+-++-"),
     mode(293.4, "0.036 0.00015 0.0003 0.00016 0.00022 0.00008", "+-++-+"),

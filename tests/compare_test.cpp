@@ -440,7 +440,7 @@ TEST(ComparePairs, TheExamplePairsItsSwappedModesCrosswise) {
   EXPECT_EQ("1->1 2->2 5->4 4->5 6->6 11->11", pairs_of(c));
   EXPECT_TRUE(c.new_modes.empty());
   EXPECT_TRUE(c.gone_modes.empty());
-  for (const ModePair &p : c.pairs) EXPECT_GT(p.likeness, 0.99) << p.base_mode << "->" << p.mode;
+  for (const ModePair &p : c.pairs) EXPECT_GT(p.likeness, 0.95) << p.base_mode << "->" << p.mode;
   ASSERT_EQ(6u, c.pairs.size());
   EXPECT_NEAR(100.0 * (109.8 - 77.3) / 77.3, c.pairs[3].frequency_change_percent, 1e-4);
 }
