@@ -61,11 +61,11 @@ double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const Co
 
 // Pairs the main modes (in the chosen directions) of both runs. Each looks for a partner among all
 // modes of the other run above 0 Hz and not near-zero, within PAIR_FREQUENCY_FACTOR in frequency,
-// of likeness at least PAIR_LIKENESS; pairs are taken one to one, highest likeness first (to nine
-// decimals, so that round-off decides nothing), then the
-// smaller frequency change (in per cent, either sign), then the lower mode number of the report,
-// then of the base. A main mode that is near-zero in its own run, or at or below 0 Hz, takes no part
-// (the near-zero note speaks for it); one of unknown frequency has no partner.
+// of likeness at least PAIR_LIKENESS. Pairs are taken one to one: highest likeness first (to nine
+// decimals, so that round-off decides nothing), then the smaller frequency change (in per cent,
+// either sign), then the lower mode number of the report, then of the base. A main mode that is
+// near-zero in its own run, or at or below 0 Hz, takes no part (the near-zero note speaks for it);
+// one of unknown frequency has no partner.
 Comparison compare_runs(const CompareRun &base, const CompareRun &report,
                         const std::array<bool, COMPARE_DIRECTIONS> &directions = {true, true, true});
 
