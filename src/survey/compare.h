@@ -1,0 +1,72 @@
+// Which mode of one run is which mode of another. Without mode shapes a pair is a best guess, made
+// from what the tables give: the frequencies and how each mode moves the structure's mass (its six
+// participation factors, or the roots of its six effective masses where the report has no row).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace modalyx {
+
+constexpr int COMPARE_COLUMNS = 6;     // T1 T2 T3 R1 R2 R3
+constexpr int COMPARE_DIRECTIONS = 3;  // T1 T2 T3: the directions that have main modes
+
+constexpr double PAIR_FREQUENCY_FACTOR = 1.5;  // a partner's frequency is within this factor
+constexpr double PAIR_LIKENESS = 0.8;          // the least likeness of a pair
+
+using ModeColumns = std::array<double, COMPARE_COLUMNS>;
+
+// One mode of a run as the comparison sees it.
+struct CompareMode {
+  long long mode = 0;
+  double hz = 0;                             // NaN when the eigenvalue table has no row for it
+  std::optional<ModeColumns> participation;  // signed factors; none when the table has no row for it
+  ModeColumns effective_mass{};              // NaN where the effective-mass table has none
+};
+
+// One run: its modes (in any order; the first of a repeated mode number counts), the TOTAL row of
+// its effective-mass table (NaN where missing), its main modes per direction and its near-zero
+// modes (near_zero.h).
+struct CompareRun {
+  std::vector<CompareMode> modes;
+  ModeColumns totals{};
+  std::array<std::vector<long long>, COMPARE_DIRECTIONS> main_modes;
+  std::vector<long long> near_zero;
+};
+
+struct ModePair {
+  long long base_mode;
+  long long mode;
+  double base_hz;
+  double hz;
+  double frequency_change_percent;  // of the report's mode against the base's: 100 (hz - base_hz) / base_hz
+  double likeness;                  // 0 to 1
+};
+
+struct Comparison {
+  std::vector<ModePair> pairs;        // by the report's mode number
+  std::vector<long long> new_modes;   // the report's main modes without a partner, ascending
+  std::vector<long long> gone_modes;  // the base's main modes without a partner, ascending
+};
+
+// The squared cosine between the two modes' vectors of six, each value divided by the square root
+// of its column's total in its own run, so that rotations in other units do not outweigh
+// translations. Signed participation factors when both modes have them, else the roots of the
+// effective masses on both sides. A column whose total is not a positive number in either run, or
+// whose value is not a number on either side, is left out; no column left, or a vector of zeros,
+// gives 0. Never NaN.
+double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const CompareMode &b,
+                     const ModeColumns &b_totals);
+
+// Pairs the main modes (in the chosen directions) of both runs. Each looks for a partner among all
+// modes of the other run above 0 Hz and not near-zero, within PAIR_FREQUENCY_FACTOR in frequency,
+// of likeness at least PAIR_LIKENESS. Pairs are taken one to one: highest likeness first (to nine
+// decimals, so that round-off decides nothing), then the smaller frequency change (in per cent,
+// either sign), then the lower mode number of the report, then of the base. A main mode that is
+// near-zero in its own run, or at or below 0 Hz, takes no part (the near-zero note speaks for it);
+// one of unknown frequency has no partner.
+Comparison compare_runs(const CompareRun &base, const CompareRun &report,
+                        const std::array<bool, COMPARE_DIRECTIONS> &directions = {true, true, true});
+
+}  // namespace modalyx
