@@ -206,8 +206,11 @@ TEST(Spool, CopiesAPipeAndRemovesTheCopy) {
     path = modalyx::spool_standard_input("");
   }
   ASSERT_NE("", path) << modalyx::failure_reason();
-  EXPECT_TRUE(
-      std::filesystem::equivalent(std::filesystem::temp_directory_path(), std::filesystem::path(path).parent_path()));
+  modalyx::file_id temporary{};
+  modalyx::file_id parent{};
+  ASSERT_TRUE(modalyx::identify_file(std::filesystem::temp_directory_path().string().c_str(), &temporary));
+  ASSERT_TRUE(modalyx::identify_file(std::filesystem::path(path).parent_path().string().c_str(), &parent));
+  EXPECT_TRUE(temporary.volume == parent.volume && temporary.index == parent.index) << path;
   EXPECT_EQ(AWKWARD_BYTES, read_file(path));
   modalyx::remove_spool(path);
   EXPECT_FALSE(file_exists(path));
