@@ -615,8 +615,8 @@ void remove_spools_and_end(int sig) {
   remove_spools();
   for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i)
     if (SPOOL_SIGNALS[i] == sig) sigaction(sig, &before_spool[i], nullptr);
-  std::raise(sig);
   errno = error;
+  std::raise(sig);
 }
 
 // Put on top of whatever handles each signal now, so that a handler set since the last spool (one
@@ -711,9 +711,13 @@ struct spool_entry {
 };
 std::atomic<spool_entry *> spools{nullptr};
 
+// A file that could not be removed (on Windows, one still open) is tried again at the end.
+void erase_spool(spool_entry *entry) {
+  if (entry->present.exchange(false) && !erase_file(entry->path.c_str())) entry->present = true;
+}
+
 void remove_spools() {
-  for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next)
-    if (entry->present.exchange(false)) erase_file(entry->path.c_str());
+  for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next) erase_spool(entry);
 }
 
 void enlist_spool(const std::string &path) {
@@ -732,7 +736,7 @@ void enlist_spool(const std::string &path) {
 
 void remove_spool(const std::string &path) {
   for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next)
-    if (entry->path == path && entry->present.exchange(false)) erase_file(entry->path.c_str());
+    if (entry->path == path) erase_spool(entry);
 }
 
 std::string spool_standard_input(const std::string &folder) {
