@@ -71,6 +71,47 @@ TEST(Driver, ReportWithoutSectionsGivesSevenEmptyFiles) {
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ("", read_output(dir / name)) << name;
 }
 
+// A pasted path comes in quotes and may hold blanks; the rest of the dialogue is as for a plain word.
+TEST(Driver, QuotedNameIsTakenWithoutItsQuotes) {
+  const std::pair<const char *, std::string> typed[] = {
+      {"double quotes", "\"wing 3/r.out\"\n"},
+      {"single quotes, words after", "  'wing 3/r.out'  ignored words\n"},
+  };
+  for (const auto &[what, input] : typed) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "wing 3");
+    write_file(dir / "wing 3/r.out", " \n  some other output\n TOTAL 3\n");
+    RunResult r = run_program(dir.path, input);
+    EXPECT_EQ(0, r.status) << what;
+    EXPECT_EQ(full_transcript("wing 3/r.out", NO_SECTIONS), r.output) << what;
+    for (const char *name : OUTPUT_NAMES) EXPECT_TRUE(file_exists(dir / name)) << what << ": " << name;
+  }
+}
+
+// A quote left open is part of the first word as typed, and quoted names keep the bound of a word.
+TEST(Driver, QuoteLeftOpenOrNameTooLong) {
+  const std::string too_long = " File name too long: more than 259 characters \n";
+  const std::string longest(259, 'n');
+  const Refused cases[] = {
+      {"not closed", "\"wing 3/r.out\n", "\n Failed to open file: \"wing \n"},
+      {"closed by the other quote", "'wing 3/r.out\" x\n", "\n Failed to open file: 'wing \n"},
+      {"not closed on its line", "\"wing\n3.out\"\n", "\n Failed to open file: \"wing \n"},
+      {"empty quotes", "\"\"\n", "\n Failed to open file:  \n"},
+      {"longest quoted name", "\"" + longest + "\"\n", "\n Failed to open file: " + longest + " \n"},
+      {"quoted name one too long", "\"" + longest + "n\"\n", too_long},
+      {"longest word behind an open quote", "\"" + longest.substr(1) + " x\n",
+       "\n Failed to open file: \"" + longest.substr(1) + " \n"},
+      {"word behind an open quote one too long", "\"" + longest + " x\n", too_long},
+  };
+  for (const Refused &c : cases) {
+    ScratchDir dir;
+    RunResult r = run_program(dir.path, c.input);
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ(banner() + c.message, r.output) << c.what;
+    for (const char *name : OUTPUT_NAMES) EXPECT_FALSE(file_exists(dir / name)) << c.what << ": " << name;
+  }
+}
+
 #ifndef _WIN32
 // A full disk must never pass for success: every output that receives lines is tried.
 TEST(Driver, FailedWriteIsNamedAndTheRunFails) {

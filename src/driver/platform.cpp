@@ -1,27 +1,31 @@
 // Every call that differs between Windows and POSIX lives here: file names and modes, file identity,
-// folders, the console, the key wait, the program's arguments and two byte searches that only the C
-// libraries of POSIX systems provide.
+// folders, the console, the key wait, the program's arguments, how the program was started, input
+// copied to a file of its own, and two byte searches that only the C libraries of POSIX systems
+// provide.
 #include "driver/platform.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-// after windows.h, which it needs
+// after windows.h, which they need
 #include <shellapi.h>
+#include <tlhelp32.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <csignal>
 #endif
 
 namespace modalyx {
@@ -330,6 +334,151 @@ int program_arguments(int argc, char **argv, char ***args) {
   return n;
 }
 
+void binary_standard_input() { _setmode(_fileno(stdin), _O_BINARY); }
+
+int console_process_count() {
+  std::array<DWORD, 4> ids;
+  return static_cast<int>(GetConsoleProcessList(ids.data(), static_cast<DWORD>(ids.size())));
+}
+
+namespace {
+// A parent that has ended may have left its number to a later process, which is no parent.
+bool started_before_this(DWORD id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return true;  // not to be asked, as an elevated program: taken as it is
+  FILETIME created{}, own{}, unused1{}, unused2{}, unused3{};
+  bool known = GetProcessTimes(process, &created, &unused1, &unused2, &unused3) &&
+               GetProcessTimes(GetCurrentProcess(), &own, &unused1, &unused2, &unused3);
+  CloseHandle(process);
+  return !known || CompareFileTime(&created, &own) <= 0;
+}
+}  // namespace
+
+std::string parent_program() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return {};
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD self = GetCurrentProcessId();
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && parent == 0; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+  std::array<char, 3 * MAX_PATH> name{};
+  bool found = false;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = parent != 0 && Process32FirstW(snapshot, &entry); more && !found;
+       more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == parent)
+      found = WideCharToMultiByte(CP_UTF8, 0, entry.szExeFile, -1, name.data(), static_cast<int>(name.size()), nullptr,
+                                  nullptr) > 0;
+  CloseHandle(snapshot);
+  return found && started_before_this(parent) ? std::string(name.data()) : std::string();
+}
+
+bool output_on_console() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+}
+
+bool reads_once(std::FILE *f) {
+  int fd = _fileno(f);
+  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK || _lseeki64(fd, 0, SEEK_CUR) < 0;
+}
+
+namespace {
+void enlist_spool(const std::string &path);  // with the list of spools at the end of the file
+
+bool erase_file(const char *path) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  return widen(path, wide) && DeleteFileW(wide.data());
+}
+
+// Ctrl+C and Ctrl+Break reach the program as signals, handled on a thread of their own.
+constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGBREAK, SIGTERM};
+std::array<void (*)(int), std::size(SPOOL_SIGNALS)> before_spool{};
+
+void remove_spools();
+
+void remove_spools_and_end(int sig) {
+  remove_spools();
+  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i)
+    if (SPOOL_SIGNALS[i] == sig) std::signal(sig, before_spool[i]);
+  std::raise(sig);
+}
+
+// Put on top of whatever handles each signal now, so that a handler set since the last spool (one
+// removing files of its own) still runs after the removal.
+void install_spool_handlers() {
+  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i) {
+    void (*current)(int) = std::signal(SPOOL_SIGNALS[i], remove_spools_and_end);
+    if (current == SIG_IGN || current == SIG_ERR)
+      std::signal(SPOOL_SIGNALS[i], current);
+    else if (current != remove_spools_and_end)
+      before_spool[i] = current;
+  }
+}
+}  // namespace
+
+std::string spool(std::FILE *f, const std::string &folder) {
+  system_failure = 0;
+  std::string base = folder;
+  if (base.empty()) {
+    std::array<wchar_t, MAX_PATH + 1> temp;
+    std::array<char, 3 * (MAX_PATH + 1)> utf8;
+    DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+    if (length == 0 || length > MAX_PATH ||
+        WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                            nullptr) == 0) {
+      system_failure = GetLastError();
+      return {};
+    }
+    base = utf8.data();
+  }
+  if (base.back() != '\\' && base.back() != '/') base += '\\';
+  static unsigned made = 0;  // spools made so far, for a name no other has
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  std::string path;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  do {
+    path = base + ".modalyx-input-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
+    if (!widen(path.c_str(), wide)) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    file = CreateFileW(wide.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                       nullptr);
+  } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+  if (file == INVALID_HANDLE_VALUE) {
+    system_failure = GetLastError();
+    return {};
+  }
+  enlist_spool(path);
+  std::array<char, 1 << 16> block;
+  bool copied = true;
+  for (std::size_t got = block.size(); copied && got == block.size();) {
+    got = std::fread(block.data(), 1, block.size(), f);
+    DWORD put = 0;
+    if (got > 0 && (!WriteFile(file, block.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
+      system_failure = GetLastError();
+      copied = false;
+    } else if (got < block.size() && std::ferror(f)) {
+      copied = false;
+    }
+  }
+  if (!CloseHandle(file) && copied) {
+    system_failure = GetLastError();
+    copied = false;
+  }
+  if (copied) return path;
+  DWORD failure = system_failure;
+  int reason = errno;
+  remove_spool(path);
+  system_failure = failure;
+  errno = reason;
+  return {};
+}
+
 #else
 
 std::FILE *open_report(const char *name) {
@@ -434,6 +583,104 @@ int program_arguments(int argc, char **argv, char ***args) {
   return argc;
 }
 
+void binary_standard_input() {}
+
+int console_process_count() { return 0; }
+
+std::string parent_program() { return {}; }
+
+bool output_on_console() { return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0; }
+
+bool reads_once(std::FILE *f) {
+  int fd = fileno(f);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))) return true;
+  return lseek(fd, 0, SEEK_CUR) < 0;
+}
+
+namespace {
+void enlist_spool(const std::string &path);  // with the list of spools at the end of the file
+
+bool erase_file(const char *path) { return unlink(path) == 0; }
+
+constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+std::array<struct sigaction, std::size(SPOOL_SIGNALS)> before_spool{};
+
+void remove_spools();
+
+// The action the signal had before runs once the handler returns: it ends the program, or removes
+// files of its own first.
+void remove_spools_and_end(int sig) {
+  int error = errno;
+  remove_spools();
+  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i)
+    if (SPOOL_SIGNALS[i] == sig) sigaction(sig, &before_spool[i], nullptr);
+  errno = error;
+  std::raise(sig);
+}
+
+// Put on top of whatever handles each signal now, so that a handler set since the last spool (one
+// removing files of its own) still runs after the removal.
+void install_spool_handlers() {
+  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i) {
+    struct sigaction current {};
+    if (sigaction(SPOOL_SIGNALS[i], nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) == 0 &&
+        (current.sa_handler == SIG_IGN || current.sa_handler == remove_spools_and_end))
+      continue;
+    before_spool[i] = current;
+    install(SPOOL_SIGNALS[i], remove_spools_and_end);
+  }
+}
+
+// Copies the rest of f to fd; false, with errno telling why, when a read or a write failed.
+bool copy_rest(std::FILE *f, int fd) {
+  std::array<char, 1 << 16> block;
+  for (;;) {
+    std::size_t got = std::fread(block.data(), 1, block.size(), f);
+    for (std::size_t done = 0; done < got;) {
+      ssize_t put = write(fd, block.data() + done, got - done);
+      if (put < 0 && errno != EINTR) return false;
+      if (put > 0) done += static_cast<std::size_t>(put);
+    }
+    if (got < block.size()) return std::ferror(f) == 0;
+  }
+}
+}  // namespace
+
+std::string spool(std::FILE *f, const std::string &folder) {
+  std::string path = folder;
+  if (path.empty()) {
+    const char *temporary = std::getenv("TMPDIR");
+    path = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+  }
+  if (path.back() != '/') path += '/';
+  path += ".modalyx-input-XXXXXX";
+  // A signal between making the file and listing it would leave the file behind.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  int fd = mkstemp(path.data());
+  int reason = errno;
+  if (fd >= 0) enlist_spool(path);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) {
+    errno = reason;
+    return {};
+  }
+  bool copied = copy_rest(f, fd);
+  reason = errno;
+  if (close(fd) != 0 && copied) {
+    copied = false;
+    reason = errno;
+  }
+  if (copied) return path;
+  remove_spool(path);
+  errno = reason;
+  return {};
+}
+
 #endif
 
 void setup_console() {
@@ -452,6 +699,49 @@ void setup_console() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   else
     std::setvbuf(stdout, stdout_buffer.data(), _IOFBF, stdout_buffer.size());
+}
+
+namespace {
+// The files spool made, newest first. An entry stays once its file is removed, so that a handler
+// walking the list never meets freed memory; entries are only ever added at the head.
+struct spool_entry {
+  std::string path;
+  std::atomic<bool> present{true};
+  spool_entry *next = nullptr;
+};
+std::atomic<spool_entry *> spools{nullptr};
+
+// A file that could not be removed (on Windows, one still open) is tried again at the end.
+void erase_spool(spool_entry *entry) {
+  if (entry->present.exchange(false) && !erase_file(entry->path.c_str())) entry->present = true;
+}
+
+void remove_spools() {
+  for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next) erase_spool(entry);
+}
+
+void enlist_spool(const std::string &path) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    std::atexit(remove_spools);
+  }
+  install_spool_handlers();
+  auto *entry = new spool_entry;
+  entry->path = path;
+  entry->next = spools.load();
+  spools.store(entry);
+}
+}  // namespace
+
+void remove_spool(const std::string &path) {
+  for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next)
+    if (entry->path == path) erase_spool(entry);
+}
+
+std::string spool_standard_input(const std::string &folder) {
+  binary_standard_input();
+  return spool(stdin, folder);
 }
 
 }  // namespace modalyx

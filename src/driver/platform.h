@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace modalyx {
 
@@ -66,5 +67,38 @@ void wait_for_key();
 // The program's arguments as UTF-8 (on Windows taken from the UTF-16 command line); argv as given
 // elsewhere. Returns the count and sets *args.
 int program_arguments(int argc, char **argv, char ***args);
+
+// Standard input without newline translation: Windows' text mode would turn CR LF into LF and end
+// the input at a Ctrl+Z. Nothing to do elsewhere.
+void binary_standard_input();
+
+// How many processes share this program's console: 1 when the system made the console for this
+// program alone, as for a report dropped onto it. 0 without a console, and everywhere but Windows.
+int console_process_count();
+
+// The file name of the program that started this one ("explorer.exe"); empty when it is not known
+// (it has ended, or the system does not tell, as everywhere but Windows).
+std::string parent_program();
+
+// True when standard output and standard error both go to the console.
+bool output_on_console();
+
+// True when the open file cannot be read from its start again: a pipe or FIFO ("<(zcat r.gz)"), a
+// socket, a terminal or other device, or any file whose read position does not move.
+bool reads_once(std::FILE *f);
+
+// Copies what is left to read in f, byte for byte, into a new file in folder (the system's
+// temporary folder when empty) and returns the new file's name. Empty when that failed: then
+// failure_reason says why and no file is left. The file stays until remove_spool, and goes at the
+// latest when the program ends or SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl+C or Ctrl+Break on
+// Windows) ends it; the action a signal had before runs after the removal, and a signal ignored
+// stays ignored. On Windows a file still open at that moment cannot be removed.
+std::string spool(std::FILE *f, const std::string &folder);
+
+// spool for standard input, read without newline translation.
+std::string spool_standard_input(const std::string &folder);
+
+// Removes a file that spool made, now; a name spool did not give is left alone.
+void remove_spool(const std::string &path);
 
 }  // namespace modalyx

@@ -35,8 +35,10 @@ void tell_too_long(const char *name) {
     std::fprintf(messages, " File name too long: more than %d characters \n", NAME_SIZE - 1);
 }
 
-// Reads one word from standard input into file_names[SLOT_INPUT]; false when it is longer than a
-// typed name may be.
+// Reads the report's name from standard input into file_names[SLOT_INPUT]: one word, or a name in
+// double or single quotes as "Copy as path" and terminals paste it, blanks included. A quote not
+// closed on its line is part of the word as typed, so the failure shows what was typed. False when
+// the name is longer than a typed name may be.
 bool read_report_name() {
   auto &name = file_names[SLOT_INPUT];
   int c = 0;
@@ -44,12 +46,40 @@ bool read_report_name() {
   while (c != EOF && is_space(c));
   std::size_t n = 0;
   bool fits = true;
-  for (; c != EOF && !is_space(c); c = std::getchar()) {
+  auto keep = [&](int byte) {
     if (n < NAME_SIZE - 1)
-      name[n++] = static_cast<char>(c);
+      name[n++] = static_cast<char>(byte);
     else
       fits = false;
+  };
+  if (c == '"' || c == '\'') {
+    const int quote = c;
+    bool blank_seen = false;  // where the first word would end had the quote not been closed
+    std::size_t word = 0;
+    bool word_fits = true;
+    for (c = std::getchar(); c != EOF && c != quote && c != '\n' && c != '\r'; c = std::getchar()) {
+      if (is_space(c) && !blank_seen) {
+        blank_seen = true;
+        word = n;
+        word_fits = fits;
+      }
+      keep(c);
+    }
+    if (c != quote) {
+      if (blank_seen) {
+        n = word;
+        fits = word_fits;
+      }
+      // The quote itself leads the word.
+      fits = fits && n < NAME_SIZE - 1;
+      if (!fits) n = NAME_SIZE - 2;
+      std::memmove(name.data() + 1, name.data(), n++);
+      name[0] = static_cast<char>(quote);
+    }
+    name[n] = '\0';
+    return fits;
   }
+  for (; c != EOF && !is_space(c); c = std::getchar()) keep(c);
   name[n] = '\0';
   return fits;
 }
