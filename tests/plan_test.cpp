@@ -223,3 +223,13 @@ TEST(Plan, LongPathsSharingADeepSuffixArePlannedQuickly) {
   EXPECT_EQ(reports[7].substr(0, reports[7].size() - 4), plan.names[7]);
   EXPECT_LT(seconds, 20.0);
 }
+
+#ifdef _WIN32
+// The system's own case folding, beyond ASCII, with Windows' trailing dots and blanks.
+TEST(Plan, HostRulesFoldCaseAsWindowsDoes) {
+  path_rules host = host_path_rules();
+  EXPECT_EQ(folder_key("Wing", host), folder_key("wING. .", host));
+  EXPECT_EQ(folder_key("\xc3\x89t\xc3\xa9", host), folder_key("\xc3\xa9T\xc3\x89", host));  // Été, éTÉ
+  EXPECT_NE(folder_key("wing", host), folder_key("wings", host));
+}
+#endif
