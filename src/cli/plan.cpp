@@ -144,11 +144,35 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
   }
 
   Namer namer{rules, {}, {}};
+  std::size_t steps = 0;  // NAMEs the plan may make at most, but for numbers
+  for (const ReportPath &path : paths) steps += 2 * path.parts.size() + 2;
+  namer.names.reserve(steps);
   std::vector<Candidate> all(reports.size());
-  std::vector<std::vector<std::size_t>> holders;  // by NAME: the reports that had it (some moved on)
+  // The reports that hold each NAME, as a list through the reports themselves: each holds one.
+  std::vector<int> first;    // by NAME: a report that holds it, or -1
+  std::vector<int> holders;  // by NAME: how many hold it
+  std::vector<int> next(reports.size(), -1);
+  std::vector<int> previous(reports.size(), -1);
   auto hold = [&](std::size_t r) {
-    if (holders.size() <= static_cast<std::size_t>(all[r].name)) holders.resize(namer.names.size());
-    holders[static_cast<std::size_t>(all[r].name)].push_back(r);
+    auto n = static_cast<std::size_t>(all[r].name);
+    if (first.size() <= n) {
+      first.resize(namer.names.size(), -1);
+      holders.resize(namer.names.size(), 0);
+    }
+    previous[r] = -1;
+    next[r] = first[n];
+    if (first[n] >= 0) previous[static_cast<std::size_t>(first[n])] = static_cast<int>(r);
+    first[n] = static_cast<int>(r);
+    ++holders[n];
+  };
+  auto let_go = [&](std::size_t r) {
+    auto n = static_cast<std::size_t>(all[r].name);
+    if (previous[r] >= 0)
+      next[static_cast<std::size_t>(previous[r])] = next[r];
+    else
+      first[n] = next[r];
+    if (next[r] >= 0) previous[static_cast<std::size_t>(next[r])] = previous[r];
+    --holders[n];
   };
   for (std::size_t r = 0; r < reports.size(); ++r) {
     Candidate &c = all[r];
@@ -174,7 +198,7 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
   auto look_again = [&](int name) {
     auto n = static_cast<std::size_t>(name);
     if (queued.size() <= n) queued.resize(namer.names.size(), 0);
-    if (queued[n] == 0 && holders[n].size() > 1) {
+    if (queued[n] == 0 && holders[n] > 1) {
       queued[n] = 1;
       shared.push_back(name);
     }
@@ -186,14 +210,14 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
     std::size_t number;
   };
   std::vector<Move> moves;
+  std::vector<std::size_t> here;
   while (!shared.empty()) {
     moves.clear();
     for (int name : shared) {
       auto n = static_cast<std::size_t>(name);
       queued[n] = 0;
-      std::vector<std::size_t> &here = holders[n];
-      here.erase(std::remove_if(here.begin(), here.end(), [&](std::size_t r) { return all[r].name != name; }),
-                 here.end());
+      here.clear();
+      for (int r = first[n]; r >= 0; r = next[static_cast<std::size_t>(r)]) here.push_back(static_cast<std::size_t>(r));
       if (here.size() < 2) continue;
       bool parents = std::any_of(here.begin(), here.end(), [&](std::size_t r) { return all[r].parents_left(); });
       bool extension = std::any_of(here.begin(), here.end(), [&](std::size_t r) { return all[r].extension_left(); });
@@ -202,16 +226,16 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
           if (parents ? all[r].parents_left() : all[r].extension_left())
             moves.push_back({r, parents ? Step::parent : Step::extension, 0});
       } else {
-        std::vector<std::size_t> in_order(here);
-        std::sort(in_order.begin(), in_order.end());
-        for (std::size_t j = 1; j < in_order.size(); ++j)
-          moves.push_back({in_order[j], Step::number, std::max<std::size_t>(all[in_order[j]].number, 1) + j});
+        std::sort(here.begin(), here.end());
+        for (std::size_t j = 1; j < here.size(); ++j)
+          moves.push_back({here[j], Step::number, std::max<std::size_t>(all[here[j]].number, 1) + j});
       }
     }
     shared.clear();
     for (const Move &m : moves) {
       Candidate &c = all[m.report];
       int before = c.name;
+      let_go(m.report);
       if (m.step == Step::parent) {
         c.name = namer.name(c.name, c.parent_ids[c.kept++]);
       } else if (m.step == Step::extension) {
