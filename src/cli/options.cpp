@@ -1,3 +1,4 @@
+// The command line read into one value: the options in any order until "--", the reports as given.
 #include "cli/options.h"
 
 #include <cstring>

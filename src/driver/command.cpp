@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +65,7 @@ constexpr const char *USAGE =
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
+
 // The command line as read and the folders planned for it, set once by run_command.
 Options options;
 FolderPlan plan;
