@@ -355,6 +355,70 @@ TEST(Command, NamesDifferingInCaseAreTheSameFolderOnWindows) {
 }
 #endif
 
+// NAMEs made longer that meet another report's NAME are told apart by the same steps: no report
+// is refused for the folder its NAME would share.
+TEST(Command, NamesThatWouldMeetAreToldApartWhateverNameTheyBeganWith) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "a");
+  write_file(dir / "a/model.out", example());
+  write_file(dir / "a/model.dat", summary_report(""));
+  write_file(dir / "model.out.txt", summary_report(""));
+  RunResult r = run_program(dir.path, "", with_arguments({"-o", "out", "a/model.out", "a/model.dat", "model.out.txt"}));
+  EXPECT_EQ(0, r.status) << r.error;
+  EXPECT_EQ("", r.error);
+  EXPECT_EQ(dialogue_files(example())["fn.out"], read_output(dir / "out/a/model.out/fn.out"));
+  EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/model.dat/fn.out"));
+  EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/model.out/fn.out"));
+  EXPECT_NE(std::string::npos, r.output.find("model.out.txt: 4 modes, 0.50 to 40.00 Hz, total mass unknown, files in "
+                                             "out/model.out\n"))
+      << r.output;
+}
+
+// Distinct paths are distinct reports, whatever they lead to; only the same path once worked out
+// is a report named twice.
+TEST(Command, OnlyTheSamePathIsTheSameReport) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  std::error_code no_link;
+  std::filesystem::create_hard_link(dir / "r.out", dir / "link.out", no_link);
+  if (!no_link) {
+    RunResult linked = run_program(dir.path, "", with_arguments({"-o", "out", "r.out", "link.out"}));
+    EXPECT_EQ(0, linked.status) << linked.error;
+    EXPECT_EQ(dialogue_files(example())["mem.out"], read_output(dir / "out/r/mem.out"));
+    EXPECT_EQ(dialogue_files(example())["mem.out"], read_output(dir / "out/link/mem.out"));
+  }
+
+  // Folders and names too long for the system: each report fails on its own (status 1), none is a
+  // usage error.
+  const std::vector<std::string> distinct[] = {
+      {".", ".."},
+      {std::string(4100, 'a') + ".out", std::string(4100, 'b') + ".out"},
+  };
+  for (const std::vector<std::string> &reports : distinct) {
+    std::vector<std::string> arguments = {"-o", "out"};
+    arguments.insert(arguments.end(), reports.begin(), reports.end());
+    RunResult r = run_program(dir.path, "", with_arguments(arguments));
+    EXPECT_EQ(1, r.status) << r.error.substr(0, 200);
+    EXPECT_EQ(0u, r.error.find("modalyx: " + reports[0] + ": ")) << r.error.substr(0, 200);
+    EXPECT_NE(std::string::npos, r.error.find("\nmodalyx: " + reports[1] + ": ")) << r.error.substr(0, 200);
+    EXPECT_EQ(std::string::npos, r.error.find("Try ")) << r.error.substr(0, 200);
+  }
+  EXPECT_FALSE(file_exists(dir / "out/_"));
+}
+
+#ifdef _WIN32
+// Windows takes "wing." for "wing": the two reports must not share a folder.
+TEST(Command, NamesAreComparedAsWindowsDoes) {
+  ScratchDir dir;
+  write_file(dir / "wing.out", example());
+  write_file(dir / "wing..out", summary_report(""));
+  RunResult r = run_program(dir.path, "", with_arguments({"-o", "out", "wing.out", "wing..out"}));
+  EXPECT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(dialogue_files(example())["fn.out"], read_output(dir / "out/wing.out/fn.out"));
+  EXPECT_EQ(dialogue_files(summary_report(""))["fn.out"], read_output(dir / "out/wing..out/fn.out"));
+}
+#endif
+
 // Each failure is one line, "modalyx: NAME: reason", with the system's reason.
 TEST(Command, FailuresSayWhatAndWhy) {
   ScratchDir dir;

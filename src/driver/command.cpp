@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "cli/options.h"
+#include "cli/plan.h"
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "driver/run.h"
-#include "extract/number_forms.h"
 #include "survey/record.h"
 #include "survey/summaries.h"
 #include "survey/survey.h"
@@ -21,9 +21,7 @@
 namespace modalyx {
 namespace {
 
-constexpr int STATUS_USAGE = 2;            // an unknown option, a missing value, no report
-constexpr int MOST_REPORTS = 1 << 17;      // reports of one command line
-constexpr int MOST_PARTS = PATH_SIZE / 2;  // folders of one path at most ("a/b/c...")
+constexpr int STATUS_USAGE = 2;  // an unknown option, a missing value, no report
 
 constexpr const char *USAGE =
     "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] REPORT...\n"
@@ -43,6 +41,11 @@ constexpr const char *USAGE =
     "the extension stays. Names are compared as the file system compares them. A report named\n"
     "twice is a usage error. Before anything is made, every output path is checked against\n"
     "every report: an output that would overwrite a report stops the run (status 1).\n"
+    "NAMEs made longer that meet another report's NAME are told apart the same way; reports\n"
+    "that even their whole path cannot tell apart (model.out, ../model.out) get a number:\n"
+    "model.out-2. On Windows, case and trailing dots and blanks are ignored (a NAME drops\n"
+    "them), and a device name (con, prn, aux, nul, com1-com9, lpt1-lpt9, also con.txt) gets\n"
+    "'_' after its word: con_.\n"
     "\n"
     "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
     "      --format FORM     the summary as text (the default), csv (a header, then one row per\n"
@@ -60,23 +63,15 @@ constexpr const char *USAGE =
     "Exit status: 0 every report read and every file written; 1 a report or a file failed, or a\n"
     "report holds none of the sections (the others are still done); 2 a usage error.\n";
 
-std::array<char, PATH_SIZE> output_dir{};  // the folder given with -o, without trailing separators
-bool output_dir_given = false;
-enum class Form { text, csv, json };
-Form form = Form::text;   // of the summary on standard output
-bool with_table = false;  // "modal_mass.csv" beside the seven files
-bool with_plot = false;   // "modal_mass.svg" beside them
-
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
-char **reports = nullptr;  // the reports, reports[0] to reports[report_count - 1], as given
-int report_count = 0;
 
-// How each report's NAME is made: how many parent folders stand in front of it, and whether it
-// keeps its extension (two reports that differ only there).
-std::array<std::uint16_t, MOST_REPORTS> parents_kept{};
-std::array<bool, MOST_REPORTS> keeps_extension{};
-std::array<int, MOST_REPORTS> order{};  // report indexes, sorted by NAME
+// The command line as read and the folders planned for it, set once by run_command.
+Options options;
+FolderPlan plan;
+
+int report_count() { return static_cast<int>(options.reports.size()); }
+const char *report_path(int report) { return options.reports[static_cast<std::size_t>(report)].c_str(); }
 
 // The reports that exist, by identity, sorted: an output may lead to none of them.
 struct report_identity {
@@ -97,193 +92,10 @@ int usage_error(const char *what, const char *detail) {
   return finish(STATUS_USAGE);
 }
 
-bool is_separator(char c) {
-#ifdef _WIN32
-  if (c == '\\') return true;
-#endif
-  return c == '/';
-}
-
-// The parts of a path as given, in order, as offsets into it: "." and ".." are worked out (a ".."
-// above the path's first part is dropped), empty parts too. The NAME is made from the path alone.
-struct path_parts {
-  std::array<char, PATH_SIZE> text;
-  std::array<std::uint16_t, MOST_PARTS> start;
-  std::array<std::uint16_t, MOST_PARTS> length;
-  int count;
-};
-path_parts parts_a;
-path_parts parts_b;
-
-void split_path(int report, path_parts &parts) {
-  parts.count = 0;
-  join(parts.text, reports[report]);
-  const char *text = parts.text.data();
-  std::size_t i = 0;
-#ifdef _WIN32
-  if (text[0] != '\0' && text[1] == ':') i = 2;  // a drive is no folder a NAME could take
-#endif
-  while (text[i] != '\0') {
-    while (is_separator(text[i])) ++i;
-    std::size_t from = i;
-    while (text[i] != '\0' && !is_separator(text[i])) ++i;
-    std::size_t n = i - from;
-    if (n == 0 || (n == 1 && text[from] == '.')) continue;
-    if (n == 2 && text[from] == '.' && text[from + 1] == '.') {
-      if (parts.count > 0) --parts.count;
-      continue;
-    }
-    if (parts.count >= MOST_PARTS) continue;
-    parts.start[static_cast<std::size_t>(parts.count)] = static_cast<std::uint16_t>(from);
-    parts.length[static_cast<std::size_t>(parts.count++)] = static_cast<std::uint16_t>(n);
-  }
-}
-
-// The length of a file name without its last extension; the whole name when that leaves nothing,
-// "." or "..", which would be no folder of its own.
-std::size_t stem_length(const char *name, std::size_t length) {
-  const char *dot = nullptr;
-  for (std::size_t i = 0; i < length; ++i)
-    if (name[i] == '.') dot = name + i;
-  if (dot == nullptr) return length;
-  auto stem = static_cast<std::size_t>(dot - name);
-  bool no_folder = stem == 0 || (stem == 1 && name[0] == '.') || (stem == 2 && name[0] == '.' && name[1] == '.');
-  return no_folder ? length : stem;
-}
-
-// The report's NAME with up to `kept` parent folders in front, and with or without its extension:
-// "model", "run1/model". Returns its length; *all_parents tells whether every parent folder is in it.
-std::size_t name_of(int report, int kept, bool extension, path_parts &parts, char *out, std::size_t size,
-                    bool *all_parents) {
-  split_path(report, parts);
-  std::size_t used = 0;
-  out[0] = '\0';
-  *all_parents = true;
-  if (parts.count == 0) return 0;
-  int last = parts.count - 1;
-  kept = std::min(kept, last);
-  *all_parents = kept == last;
-  for (int p = last - kept; p <= last; ++p) {
-    const char *part = parts.text.data() + parts.start[static_cast<std::size_t>(p)];
-    std::size_t n = parts.length[static_cast<std::size_t>(p)];
-    if (p == last && !extension) n = stem_length(part, n);
-    if (used + n + 2 > size) break;
-    if (p != last - kept) out[used++] = '/';
-    std::memcpy(out + used, part, n);
-    used += n;
-    out[used] = '\0';
-  }
-  return used;
-}
-
-// The NAME the report has been given.
-std::size_t chosen_name(int report, path_parts &parts, char *out, std::size_t size) {
-  bool all = false;
-  auto r = static_cast<std::size_t>(report);
-  return name_of(report, parents_kept[r], keeps_extension[r], parts, out, size, &all);
-}
-
-std::array<char, PATH_SIZE> name_a;
-std::array<char, PATH_SIZE> name_b;
-
-// Two reports by the NAMEs they have been given.
-int compare_reports(int a, int b) {
-  std::size_t na = chosen_name(a, parts_a, name_a.data(), sizeof name_a);
-  std::size_t nb = chosen_name(b, parts_b, name_b.data(), sizeof name_b);
-  return compare_names(name_a.data(), na, name_b.data(), nb);
-}
-
-bool name_before(int a, int b) { return compare_reports(a, b) < 0; }
-
-// Two reports by the NAMEs they would have with `probe_kept` parents, with or without extension.
-int probe_kept = 0;
-bool probe_extension = false;
-
-int compare_probes(int a, int b) {
-  bool all = false;
-  std::size_t na = name_of(a, probe_kept, probe_extension, parts_a, name_a.data(), sizeof name_a, &all);
-  std::size_t nb = name_of(b, probe_kept, probe_extension, parts_b, name_b.data(), sizeof name_b, &all);
-  return compare_names(name_a.data(), na, name_b.data(), nb);
-}
-
-bool probe_before(int a, int b) { return compare_probes(a, b) < 0; }
-
-std::array<bool, MOST_REPORTS> settled{};  // the report's NAME differs from the others' already
-
-// Gives each of the reports order[from] to order[to - 1], all of one NAME, as few parent folders
-// in front as make its NAME differ from the others'; the extension too when nothing else does.
-// False when even that does not tell two of them apart: a report named twice.
-bool tell_apart(int from, int to) {
-  for (int i = from; i < to; ++i) settled[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = false;
-  int open = to - from;
-  for (int extension = 0; extension < 2 && open > 0; ++extension) {
-    probe_extension = extension == 1;
-    for (probe_kept = 0; probe_kept < MOST_PARTS && open > 0; ++probe_kept) {
-      std::sort(order.begin() + from, order.begin() + to, probe_before);
-      bool all_parents = true;
-      for (int i = from; i < to; ++i) {
-        int r = order[static_cast<std::size_t>(i)];
-        auto index = static_cast<std::size_t>(r);
-        if (settled[index]) continue;
-        bool alone = (i == from || compare_probes(r, order[static_cast<std::size_t>(i) - 1]) != 0) &&
-                     (i + 1 == to || compare_probes(r, order[static_cast<std::size_t>(i) + 1]) != 0);
-        bool exhausted = false;
-        name_of(r, probe_kept, probe_extension, parts_a, name_a.data(), sizeof name_a, &exhausted);
-        if (alone) {
-          settled[index] = true;
-          parents_kept[index] = static_cast<std::uint16_t>(probe_kept);
-          keeps_extension[index] = probe_extension;
-          --open;
-        } else {
-          all_parents = all_parents && exhausted;
-        }
-      }
-      if (all_parents) break;
-    }
-  }
-  return open == 0;
-}
-
-// The folder of the report's files: DIR/NAME, ./NAME, or "" for the current folder.
+// The folder of the report's files: DIR/NAME, ./NAME, or "" for the current folder; false when it
+// is too long for a path.
 bool folder_of(int report, std::array<char, PATH_SIZE> &folder) {
-  if (!output_dir_given && report_count == 1) return join(folder, "");
-  std::array<char, PATH_SIZE> name{};
-  chosen_name(report, parts_a, name.data(), sizeof name);
-  const char *dir = output_dir_given ? output_dir.data() : ".";
-  return join(folder, dir, is_separator(dir[std::strlen(dir) - 1]) ? "" : "/", name.data());
-}
-
-// Chooses every report's NAME; a usage error (status) when two reports cannot be told apart.
-int plan_folders() {
-  for (int i = 0; i < report_count; ++i) {
-    order[static_cast<std::size_t>(i)] = i;
-    parents_kept[static_cast<std::size_t>(i)] = 0;
-    keeps_extension[static_cast<std::size_t>(i)] = false;
-  }
-  if (report_count == 1) return 0;
-  std::sort(order.begin(), order.begin() + report_count, name_before);
-  for (int from = 0; from < report_count;) {
-    int to = from + 1;
-    while (to < report_count &&
-           compare_reports(order[static_cast<std::size_t>(from)], order[static_cast<std::size_t>(to)]) == 0)
-      ++to;
-    if (to - from > 1 && !tell_apart(from, to))
-      return usage_error("report named twice: ", reports[order[static_cast<std::size_t>(from)]]);
-    from = to;
-  }
-  // NAMEs made longer must not meet another report's NAME either.
-  std::sort(order.begin(), order.begin() + report_count, name_before);
-  for (int i = 1; i < report_count; ++i) {
-    int a = order[static_cast<std::size_t>(i) - 1];
-    int b = order[static_cast<std::size_t>(i)];
-    if (compare_reports(a, b) == 0) {
-      std::array<char, std::size_t{2} * PATH_SIZE> reason{};
-      std::snprintf(reason.data(), sizeof reason, "would share the folder %s with %s", name_a.data(), reports[a]);
-      tell_reason(reports[b], reason.data());
-      return finish(STATUS_USAGE);
-    }
-  }
-  return 0;
+  return join(folder, plan.folders[static_cast<std::size_t>(report)].c_str());
 }
 
 bool identity_before(const report_identity &a, const report_identity &b) {
@@ -295,9 +107,9 @@ bool identity_before(const report_identity &a, const report_identity &b) {
 // is told; false when there was one.
 bool reports_are_safe() {
   identity_count = 0;
-  for (int i = 0; i < report_count; ++i) {
+  for (int i = 0; i < report_count(); ++i) {
     report_identity &entry = identities[static_cast<std::size_t>(identity_count)];
-    if (!identify_file(reports[i], &entry.id)) continue;
+    if (!identify_file(report_path(i), &entry.id)) continue;
     entry.report = i;
     ++identity_count;
   }
@@ -305,7 +117,7 @@ bool reports_are_safe() {
   bool safe = true;
   std::array<char, PATH_SIZE> folder{};
   std::array<char, PATH_SIZE> output{};
-  for (int owner = 0; owner < report_count; ++owner) {
+  for (int owner = 0; owner < report_count(); ++owner) {
     if (!folder_of(owner, folder)) continue;  // told when its turn comes
     // A report without an extension, its files going into ./NAME beside it: the folder would be
     // the report itself.
@@ -315,13 +127,13 @@ bool reports_are_safe() {
       std::array<char, std::size_t{2} * PATH_SIZE> reason{};
       std::snprintf(reason.data(), sizeof reason, "the folder %s for its files is a report (give -o DIR)",
                     folder.data());
-      tell_reason(reports[owner], reason.data());
+      tell_reason(report_path(owner), reason.data());
       safe = false;
       continue;
     }
     for (const char *name : {OUTPUT_NAMES[0], OUTPUT_NAMES[1], OUTPUT_NAMES[2], OUTPUT_NAMES[3], OUTPUT_NAMES[4],
                              OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
-      if ((name == TABLE_NAME && !with_table) || (name == PLOT_NAME && !with_plot)) continue;
+      if ((name == TABLE_NAME && !options.table) || (name == PLOT_NAME && !options.plot)) continue;
       report_identity probe{};
       bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
@@ -329,8 +141,8 @@ bool reports_are_safe() {
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
         std::array<char, std::size_t{3} * PATH_SIZE> reason{};
         std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s", output.data(),
-                      reports[owner]);
-        tell_reason(reports[hit->report], reason.data());
+                      report_path(owner));
+        tell_reason(report_path(hit->report), reason.data());
         safe = false;
       }
     }
@@ -370,11 +182,11 @@ bool make_folders(const char *path) {
 // only in CSV and JSON, where every report has one.
 void summarise(const char *report, const char *folder, const char *status) {
   record_clear();
-  if (form == Form::text && survey_done)
+  if (options.form == Form::text && survey_done)
     text_summary(report, folder);
-  else if (form == Form::json)
+  else if (options.form == Form::json)
     json_summary(report, folder, status);
-  else if (form == Form::csv)
+  else if (options.form == Form::csv)
     csv_summary(report, folder, status);
   record_write(stdout);
 }
@@ -399,7 +211,7 @@ bool run_report(const char *report, const char *folder) {
   }
   if (!run_passes(folder)) return false;
   survey_finish();
-  bool written = (!with_table || write_table(folder)) && (!with_plot || write_plot(report, folder));
+  bool written = (!options.table || write_table(folder)) && (!options.plot || write_plot(report, folder));
   return written && !run_failed;
 }
 
@@ -413,51 +225,6 @@ bool process(const char *report, const char *folder) {
   return ok && !none;
 }
 
-// The criterion: a number above 0 and at most 100, read whole.
-bool take_criterion(const char *text) {
-  double value = 0;
-  const char *end = read_number(text, &value, false);
-  if (end == nullptr || *end != '\0' || is_space(*text) || !(value > 0 && value <= 100)) return false;
-  criterion = value;
-  return true;
-}
-
-bool take_form(const char *text) {
-  if (std::strcmp(text, "text") == 0)
-    form = Form::text;
-  else if (std::strcmp(text, "csv") == 0)
-    form = Form::csv;
-  else if (std::strcmp(text, "json") == 0)
-    form = Form::json;
-  else
-    return false;
-  return true;
-}
-
-// An option with a value, as "--name VALUE" or "--name=VALUE": the value, or nullptr when arg is
-// not this option. *missing is set when the value is missing.
-const char *option_value(const char *name, int count, char **args, int *i, bool *missing) {
-  const char *arg = args[*i];
-  std::size_t n = std::strlen(name);
-  if (std::strncmp(arg, name, n) != 0) return nullptr;
-  if (arg[n] == '=') return arg + n + 1;
-  if (arg[n] != '\0') return nullptr;
-  if (*i + 1 >= count) {
-    *missing = true;
-    return arg;
-  }
-  return args[++*i];
-}
-
-// Takes the folder of -o; false when it is empty or does not fit.
-bool take_output_dir(const char *dir) {
-  if (*dir == '\0' || !join(output_dir, dir)) return false;
-  for (std::size_t n = std::strlen(output_dir.data()); n > 1 && is_separator(output_dir[n - 1]); --n)
-    output_dir[n - 1] = '\0';
-  output_dir_given = true;
-  return true;
-}
-
 }  // namespace
 
 int run_command(int count, char **args) {
@@ -467,69 +234,40 @@ int run_command(int count, char **args) {
   command_form = true;
   survey_reads_on = true;
 
-  // Options anywhere until "--"; the reports are gathered in args[1] to args[report_count], in order.
-  bool options = true;
-  report_count = 0;
-  output_dir_given = false;
-  for (int i = 1; i < count; ++i) {
-    const char *arg = args[i];
-    bool missing = false;
-    const char *value = nullptr;
-    if (options && (value = option_value("--format", count, args, &i, &missing)) != nullptr) {
-      if (missing) return usage_error("missing form after ", arg);
-      if (!take_form(value)) return usage_error("unknown summary form (text, csv or json): ", value);
-    } else if (options && (value = option_value("--criterion", count, args, &i, &missing)) != nullptr) {
-      if (missing) return usage_error("missing percentage after ", arg);
-      if (!take_criterion(value)) return usage_error("criterion above 0 and at most 100 expected: ", value);
-    } else if (options && std::strcmp(arg, "--table") == 0) {
-      with_table = true;
-    } else if (options && std::strcmp(arg, "--plot") == 0) {
-      with_plot = true;
-    } else if (options && std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
-      std::fputs(USAGE, stdout);
-      return finish(0);
-    } else if (options && std::strcmp(arg, "--version") == 0) {
-      std::puts("modalyx " MODALYX_VERSION);
-      return finish(0);
-    } else if (options && (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output-dir") == 0)) {
-      if (i + 1 >= count) return usage_error("missing folder after ", arg);
-      if (!take_output_dir(args[++i])) return usage_error("unusable folder: ", args[i]);
-    } else if (options && std::strncmp(arg, "--output-dir=", 13) == 0) {
-      if (!take_output_dir(arg + 13)) return usage_error("unusable folder: ", arg + 13);
-    } else if (options && std::strncmp(arg, "-o", 2) == 0) {
-      if (!take_output_dir(arg + 2)) return usage_error("unusable folder: ", arg + 2);
-    } else if (options && arg[0] == '-' && arg[1] != '\0') {
-      return usage_error("unknown option: ", arg);
-    } else {
-      if (report_count >= MOST_REPORTS) return usage_error("too many reports for one run", "");
-      args[++report_count] = args[i];
-    }
+  options = Options();
+  CommandLine line = read_command_line(count, args, host_path_rules());
+  if (line.action == CommandLine::Action::help) {
+    std::fputs(USAGE, stdout);
+    return finish(0);
   }
-  if (report_count == 0) return usage_error("no report given", "");
-  reports = args + 1;
+  if (line.action == CommandLine::Action::version) {
+    std::puts("modalyx " MODALYX_VERSION);
+    return finish(0);
+  }
+  if (line.action == CommandLine::Action::usage_error) return usage_error(line.error.c_str(), "");
+  options = std::move(line.options);
+  criterion = options.criterion;
 
-  int status = plan_folders();
-  if (status != 0) return status;
+  plan = plan_folders(options.reports, options.output_dir, host_path_rules());
+  if (plan.named_twice) return usage_error("report named twice: ", report_path(static_cast<int>(*plan.named_twice)));
   if (!reports_are_safe()) return finish(1);
 
-  if (form == Form::csv) {
+  if (options.form == Form::csv) {
     record_clear();
     csv_header();
     record_write(stdout);
   }
   bool failed = false;
   std::array<char, PATH_SIZE> folder{};
-  for (int i = 0; i < report_count; ++i) {
+  for (int i = 0; i < report_count(); ++i) {
     if (!folder_of(i, folder)) {
-      tell_reason(reports[i], std::strerror(ENAMETOOLONG));
+      tell_reason(report_path(i), std::strerror(ENAMETOOLONG));
       reset_run_state();
-      summarise(reports[i], "", "failed");
+      summarise(report_path(i), "", "failed");
       failed = true;
       continue;
     }
-    if (!process(reports[i], folder.data())) failed = true;
+    if (!process(report_path(i), folder.data())) failed = true;
   }
   reset_run_state();
   return finish(failed ? 1 : 0);

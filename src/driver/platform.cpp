@@ -262,6 +262,36 @@ int compare_names(const char *a, std::size_t a_length, const char *b, std::size_
   return CompareStringOrdinal(wide_a.data(), na, wide_b.data(), nb, TRUE) - CSTR_EQUAL;
 }
 
+namespace {
+// As the file system compares names ignoring case: each UTF-16 unit by the system's own table, not by
+// the user's locale. A name that is not UTF-8 is read in the ANSI code page, as it would be opened.
+std::string fold_windows_case(std::string_view name) {
+  if (name.empty()) return std::string();
+  int length = static_cast<int>(name.size());
+  UINT page = CP_UTF8;
+  int units = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, name.data(), length, nullptr, 0);
+  if (units <= 0) {
+    page = CP_ACP;
+    units = MultiByteToWideChar(page, 0, name.data(), length, nullptr, 0);
+  }
+  if (units <= 0) return std::string(name);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(page, 0, name.data(), length, wide.data(), units);
+  std::wstring upper(static_cast<std::size_t>(units), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), units, upper.data(), units, nullptr, nullptr,
+                    0) != units)
+    return std::string(name);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, upper.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string folded(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, upper.data(), units, folded.data(), bytes, nullptr, nullptr);
+  return folded;
+}
+}  // namespace
+
+path_rules host_path_rules() { return {true, true, true, fold_windows_case}; }
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
   if (needle_length == 0) return text;
   if (length < needle_length) return nullptr;
@@ -531,6 +561,10 @@ int compare_names(const char *a, std::size_t a_length, const char *b, std::size_
   if (order != 0) return order;
   return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
 }
+
+path_rules host_path_rules() { return {false, false, false, nullptr}; }
+
+bool is_separator(char c) { return c == '/'; }
 
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length) {
   return static_cast<const char *>(memmem(text, length, needle, needle_length));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace modalyx {
 
@@ -45,6 +46,24 @@ const char *failure_reason();
 
 // Compares two names as the file system does: byte for byte, or ignoring case on Windows.
 int compare_names(const char *a, std::size_t a_length, const char *b, std::size_t b_length);
+
+// How paths are written and when two folder names are one folder: what the command-line form plans
+// its folders by. A value, so that the plan can be tried with another system's rules anywhere.
+struct path_rules {
+  bool backslash_separates;  // '\\' separates folders as '/' does
+  bool drive_letters;        // a path may begin with a drive, "C:"
+  // Windows' names: trailing dots and blanks are no part of a name, device names (con, nul, com1,
+  // ...) are taken whatever the extension, and case is ignored.
+  bool windows_names;
+  // The name in one case as the file system folds it, where it ignores case; null where it does not.
+  std::string (*fold_case)(std::string_view name);
+};
+
+// This system's rules.
+path_rules host_path_rules();
+
+// True when c separates folders in this system's paths.
+bool is_separator(char c);
 
 // The first occurrence of needle in [text, text + length), or nullptr.
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length);

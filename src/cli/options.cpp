@@ -1,0 +1,121 @@
+// The command line read into one value: the options in any order until "--", the reports as given.
+#include "cli/options.h"
+
+#include <cstring>
+
+#include "extract/number_forms.h"
+
+namespace modalyx {
+namespace {
+
+// The criterion: a number above 0 and at most 100, read whole.
+bool take_criterion(const char *text, double *criterion) {
+  double value = 0;
+  const char *end = read_number(text, &value, false);
+  if (end == nullptr || *end != '\0' || is_space(*text) || !(value > 0 && value <= 100)) return false;
+  *criterion = value;
+  return true;
+}
+
+bool take_form(const char *text, Form *form) {
+  if (std::strcmp(text, "text") == 0)
+    *form = Form::text;
+  else if (std::strcmp(text, "csv") == 0)
+    *form = Form::csv;
+  else if (std::strcmp(text, "json") == 0)
+    *form = Form::json;
+  else
+    return false;
+  return true;
+}
+
+// An option with a value, as "--name VALUE" or "--name=VALUE": the value, or nullptr when arg is
+// not this option. *missing is set when the value is missing.
+const char *option_value(const char *name, int count, const char *const *args, int *i, bool *missing) {
+  const char *arg = args[*i];
+  std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0) return nullptr;
+  if (arg[n] == '=') return arg + n + 1;
+  if (arg[n] != '\0') return nullptr;
+  if (*i + 1 >= count) {
+    *missing = true;
+    return arg;
+  }
+  return args[++*i];
+}
+
+bool separates(char c, const path_rules &rules) { return c == '/' || (rules.backslash_separates && c == '\\'); }
+
+// The folder of -o without trailing separators, but a root ("/", "C:\") keeps its own: "C:" alone
+// would be the drive's current folder. Nothing when it is empty.
+std::optional<std::string> output_folder(const char *dir, const path_rules &rules) {
+  std::string folder(dir);
+  if (folder.empty()) return std::nullopt;
+  std::size_t root = rules.drive_letters && folder.size() >= 2 && folder[1] == ':' ? 2 : 0;
+  if (root < folder.size() && separates(folder[root], rules)) ++root;
+  while (folder.size() > root && folder.size() > 1 && separates(folder.back(), rules)) folder.pop_back();
+  return folder;
+}
+
+CommandLine usage_error(std::string what, const char *detail) {
+  CommandLine line;
+  line.action = CommandLine::Action::usage_error;
+  line.error = std::move(what) + detail;
+  return line;
+}
+
+CommandLine just(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+}  // namespace
+
+CommandLine read_command_line(int count, const char *const *args, const path_rules &rules) {
+  CommandLine line;
+  Options &o = line.options;
+  bool options = true;
+  for (int i = 1; i < count; ++i) {
+    const char *arg = args[i];
+    bool missing = false;
+    const char *value = nullptr;
+    const char *dir = nullptr;  // the value of -o in any of its spellings
+    if (options && (value = option_value("--format", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing form after ", arg);
+      if (!take_form(value, &o.form)) return usage_error("unknown summary form (text, csv or json): ", value);
+    } else if (options && (value = option_value("--criterion", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing percentage after ", arg);
+      if (!take_criterion(value, &o.criterion))
+        return usage_error("criterion above 0 and at most 100 expected: ", value);
+    } else if (options && std::strcmp(arg, "--table") == 0) {
+      o.table = true;
+    } else if (options && std::strcmp(arg, "--plot") == 0) {
+      o.plot = true;
+    } else if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
+      return just(CommandLine::Action::help);
+    } else if (options && std::strcmp(arg, "--version") == 0) {
+      return just(CommandLine::Action::version);
+    } else if (options && (std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output-dir") == 0)) {
+      if (i + 1 >= count) return usage_error("missing folder after ", arg);
+      dir = args[++i];
+    } else if (options && std::strncmp(arg, "--output-dir=", 13) == 0) {
+      dir = arg + 13;
+    } else if (options && std::strncmp(arg, "-o", 2) == 0) {
+      dir = arg + 2;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      return usage_error("unknown option: ", arg);
+    } else {
+      if (o.reports.size() >= static_cast<std::size_t>(MOST_REPORTS))
+        return usage_error("too many reports for one run", "");
+      o.reports.emplace_back(arg);
+    }
+    if (dir != nullptr && !(o.output_dir = output_folder(dir, rules))) return usage_error("unusable folder: ", dir);
+  }
+  if (o.reports.empty()) return usage_error("no report given", "");
+  return line;
+}
+
+}  // namespace modalyx
