@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "extract/number_forms.h"
-#include "survey/record.h"
-#include "survey/summaries.h"
 #include "survey/survey.h"
+#include "survey/writers.h"
 
 namespace modalyx {
 namespace {
@@ -66,6 +66,7 @@ enum class Form { text, csv, json };
 Form form = Form::text;   // of the summary on standard output
 bool with_table = false;  // "modal_mass.csv" beside the seven files
 bool with_plot = false;   // "modal_mass.svg" beside them
+double criterion = 90;    // per cent of each direction's mass the modes should carry
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
@@ -366,22 +367,42 @@ bool make_folders(const char *path) {
   return false;
 }
 
+SurveyReader survey_reader;  // listens to the passes of the report in progress
+Survey survey;               // the figures of the last report whose passes ran
+
+// A record on standard output with one write of its own, so that records of runs side by side
+// into one pipe never interleave.
+void write_record(const std::string &record) {
+  std::fflush(stdout);
+  std::fwrite(record.data(), 1, record.size(), stdout);
+  std::fflush(stdout);
+}
+
+// One output beyond the seven, written whole into folder; false when it could not be (told).
+bool write_output(const char *folder, const char *name, const std::string &content) {
+  std::array<char, PATH_SIZE> path{};
+  std::FILE *f = open_in_folder(folder, name, path);
+  if (f == nullptr) return false;
+  std::fwrite(content.data(), 1, content.size(), f);
+  return close_in_folder(f, path.data());
+}
+
 // The report's summary in the form asked for, with one write. A report that failed has a record
-// only in CSV and JSON, where every report has one.
-void summarise(const char *report, const char *folder, const char *status) {
-  record_clear();
-  if (form == Form::text && survey_done)
-    text_summary(report, folder);
-  else if (form == Form::json)
-    json_summary(report, folder, status);
-  else if (form == Form::csv)
-    csv_summary(report, folder, status);
-  record_write(stdout);
+// only in CSV and JSON, where every report has one, saying why it failed.
+void summarise(const char *report, const char *folder, bool has_folder, const char *status) {
+  std::string reason;
+  if (!first_failure_reason.empty())
+    reason = first_failure_name == report ? first_failure_reason : first_failure_name + ": " + first_failure_reason;
+  Subject subject{report, has_folder, folder, status, std::strcmp(status, "failed") == 0 ? reason : ""};
+  std::string record;
+  Writer writer = form == Form::json ? write_json : form == Form::csv ? write_csv : write_text;
+  writer(survey, subject, record);
+  write_record(record);
 }
 
 // The passes, the survey and the extra files of one report whose files go into folder. False
 // when anything failed.
-bool run_report(const char *report, const char *folder) {
+bool run_report(const char *report, const char *folder, bool *folder_made) {
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
     tell_reason(report, std::strerror(ENAMETOOLONG));
@@ -397,18 +418,39 @@ bool run_report(const char *report, const char *folder) {
     close_slot(SLOT_INPUT);
     return false;
   }
-  if (!run_passes(folder)) return false;
-  survey_finish();
-  bool written = (!with_table || write_table(folder)) && (!with_plot || write_plot(report, folder));
+  *folder_made = true;
+  survey_reader.reset(criterion);
+  survey_listener = &survey_reader;
+  bool ran = run_passes(folder);
+  survey_listener = nullptr;
+  if (!ran) return false;
+  survey = survey_reader.finish();
+  Subject subject{report, true, folder, "ok", ""};
+  bool written = true;
+  struct Extra {
+    bool asked;
+    const char *name;
+    Writer writer;
+  };
+  for (const Extra &extra : {Extra{with_table, TABLE_NAME, write_table}, Extra{with_plot, PLOT_NAME, write_plot}}) {
+    auto [asked, name, writer] = extra;
+    if (!asked || !written) continue;
+    std::string content;
+    writer(survey, subject, content);
+    written = write_output(folder, name, content);
+  }
   return written && !run_failed;
 }
 
 // One report: its files and its summary. False when anything failed.
 bool process(const char *report, const char *folder) {
   reset_run_state();
-  bool ok = run_report(report, folder);
-  bool none = ok && no_sections();
-  summarise(report, folder, !ok ? "failed" : none ? "no_sections" : "ok");
+  survey = Survey{};
+  survey.criterion = criterion;
+  bool folder_made = false;
+  bool ok = run_report(report, folder, &folder_made);
+  bool none = ok && survey.no_sections();
+  summarise(report, folder, folder_made, !ok ? "failed" : none ? "no_sections" : "ok");
   if (none) tell_reason(report, "no section of a normal-modes report found (another solver's report?)");
   return ok && !none;
 }
@@ -465,7 +507,6 @@ int run_command(int count, char **args) {
   console = nullptr;
   messages = stderr;
   command_form = true;
-  survey_reads_on = true;
 
   // Options anywhere until "--"; the reports are gathered in args[1] to args[report_count], in order.
   bool options = true;
@@ -515,17 +556,17 @@ int run_command(int count, char **args) {
   if (!reports_are_safe()) return finish(1);
 
   if (form == Form::csv) {
-    record_clear();
-    csv_header();
-    record_write(stdout);
+    write_record(csv_header());
   }
   bool failed = false;
   std::array<char, PATH_SIZE> folder{};
   for (int i = 0; i < report_count; ++i) {
     if (!folder_of(i, folder)) {
-      tell_reason(reports[i], std::strerror(ENAMETOOLONG));
       reset_run_state();
-      summarise(reports[i], "", "failed");
+      tell_reason(reports[i], std::strerror(ENAMETOOLONG));
+      survey = Survey{};
+      survey.criterion = criterion;
+      summarise(reports[i], "", false, "failed");
       failed = true;
       continue;
     }

@@ -12,7 +12,6 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
-#include "survey/survey.h"
 #include "tables/mass_tables.h"
 
 namespace modalyx {
@@ -128,7 +127,6 @@ void reset_run_state() {
   reset_file_slots();
   reset_line_scan();
   reset_extract();
-  reset_survey();
 }
 
 int run() {

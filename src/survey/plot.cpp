@@ -1,18 +1,18 @@
 // The modal mass plot "modal_mass.svg": the running share of each direction's mass against
 // frequency, as steps, with the criterion line and the mode at which each direction reaches it.
-// Plain SVG 1.1 without script, external references or named fonts, written straight to the file.
+// Plain SVG 1.1 without script, external references or named fonts, made whole in the sink.
 // Coordinates are in tenths of a pixel, and steps that fall on the same tenth are merged, so that
 // 20,000 modes stay far below a megabyte.
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "driver/file_slots.h"
-#include "extract/number_forms.h"
-#include "survey/summaries.h"
-#include "survey/survey.h"
+#include "common/number_forms.h"
+#include "common/text_forms.h"
+#include "survey/writers.h"
 
 namespace modalyx {
 namespace {
@@ -40,7 +40,10 @@ constexpr std::array<series_style, DIRECTIONS> STYLES = {{
     {"t3", "#009e73", "2 4", "m0-6l5.5 9.5h-11z"},
 }};
 
-std::FILE *out = nullptr;
+// The plot being drawn: its survey, its sink and its rows; set by write_plot for one plot.
+const Survey *S = nullptr;
+std::string *out = nullptr;
+int kept_rows = 0;
 
 // The frequency axis and the share axis.
 bool log_axis = false;
@@ -53,7 +56,20 @@ double y_high = 100;
 double y_step = 10;
 int y_decimals = 0;
 
-void put(const char *text) { std::fputs(text, out); }
+void put(const char *text) { *out += text; }
+
+// A printf form appended to the plot.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void putf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+  char text[256];
+  std::va_list arguments;
+  va_start(arguments, format);
+  int n = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (n > 0) out->append(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+}
 
 // A coordinate to a tenth, without a trailing ".0".
 void put_coordinate(double value) {
@@ -62,8 +78,8 @@ void put_coordinate(double value) {
     put("-");
     tenths = -tenths;
   }
-  std::fprintf(out, "%ld", tenths / 10);
-  if (tenths % 10 != 0) std::fprintf(out, ".%ld", tenths % 10);
+  putf("%ld", tenths / 10);
+  if (tenths % 10 != 0) putf(".%ld", tenths % 10);
 }
 
 // A number as labels show it: fixed, with the given decimals.
@@ -75,43 +91,27 @@ void put_fixed(double value, int decimals) {
 
 // Text as XML character data or an attribute value: the markup characters as references, and
 // what XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
-void put_text(const char *text) {
+void put_text(std::string_view raw) {
   constexpr const char *REPLACEMENT = "\xef\xbf\xbd";
-  const auto *p = reinterpret_cast<const unsigned char *>(text);
-  while (*p != '\0') {
-    unsigned c = *p;
-    if (c < 0x80) {
-      if (c == '&')
-        put("&amp;");
-      else if (c == '<')
-        put("&lt;");
-      else if (c == '>')
-        put("&gt;");
-      else if (c == '"')
-        put("&quot;");
-      else if (c == '\'')
-        put("&apos;");
-      else if (c < 0x20 || c == 0x7f)
-        put(REPLACEMENT);
-      else
-        std::fputc(static_cast<int>(c), out);
-      ++p;
-      continue;
-    }
-    int length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-    unsigned code = length == 4 ? c & 0x07 : length == 3 ? c & 0x0f : c & 0x1f;
-    int i = 1;
-    for (; i < length && (p[i] & 0xc0) == 0x80; ++i) code = (code << 6) | (p[i] & 0x3f);
-    constexpr std::array<unsigned, 5> LEAST = {0, 0, 0x80, 0x800, 0x10000};  // shortest form's start
-    bool valid = length >= 2 && i == length && code >= LEAST[static_cast<std::size_t>(length)] && code <= 0x10ffff &&
-                 !(code >= 0xd800 && code <= 0xdfff) && code != 0xfffe && code != 0xffff;
-    if (valid) {
-      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
-      p += length;
-    } else {
+  std::string text = readable_utf8(raw);
+  for (std::size_t at = 0; at < text.size();) {
+    auto c = static_cast<unsigned char>(text[at]);
+    std::size_t n = utf8_length(text, at);
+    if (c == '&')
+      put("&amp;");
+    else if (c == '<')
+      put("&lt;");
+    else if (c == '>')
+      put("&gt;");
+    else if (c == '"')
+      put("&quot;");
+    else if (c == '\'')
+      put("&apos;");
+    else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 || text.compare(at, n, "\xef\xbf\xbf") == 0)
       put(REPLACEMENT);
-      p += i > 1 ? i : 1;  // the bytes read as one broken character, or the lone byte
-    }
+    else
+      out->append(text, at, n);
+    at += n;
   }
 }
 
@@ -155,7 +155,7 @@ void choose_x_axis() {
   double high = -INFINITY;
   double low_positive = INFINITY;
   for (int row = 0; row < kept_rows; ++row) {
-    double hz = kept_hz[static_cast<std::size_t>(row)];
+    double hz = S->rows[static_cast<std::size_t>(row)].hz;
     if (!usable(hz)) continue;
     low = std::fmin(low, hz);
     high = std::fmax(high, hz);
@@ -186,9 +186,9 @@ void choose_y_axis() {
   double low = 0;
   double high = 100;
   for (int k = 0; k < DIRECTIONS; ++k) {
-    if (!directions[static_cast<std::size_t>(k)].known) continue;
+    if (!S->directions[static_cast<std::size_t>(k)].known) continue;
     for (int row = 0; row < kept_rows; ++row) {
-      double share = kept_cumulative[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
+      double share = S->rows[static_cast<std::size_t>(row)].share[static_cast<std::size_t>(k)];
       if (!std::isfinite(share)) continue;
       low = std::fmin(low, std::fmax(share, -FAR));
       high = std::fmax(high, std::fmin(share, FAR));
@@ -255,7 +255,7 @@ void put_x_axis() {
       if (power >= -2 && power <= 4)
         put_fixed(std::pow(10.0, power), power < 0 ? -power : 0);
       else
-        std::fprintf(out, "1e%+03d", power);
+        putf("1e%+03d", power);
     } else {
       put_fixed(x_low + i * x_step, x_decimals);
     }
@@ -342,12 +342,12 @@ void put_series(int k) {
   };
   for (int row = 0; row < kept_rows; ++row) {
     auto r = static_cast<std::size_t>(row);
-    double share = kept_cumulative[r][static_cast<std::size_t>(k)];
-    if (!placed(kept_hz[r])) {
+    double share = S->rows[r].share[static_cast<std::size_t>(k)];
+    if (!placed(S->rows[r].hz)) {
       if (!started) before = share;
       continue;
     }
-    long x = std::lround(x_of(kept_hz[r]) * 10);
+    long x = std::lround(x_of(S->rows[r].hz) * 10);
     if (!started) {
       started = true;
       x_now = x_next = std::lround(LEFT * 10);
@@ -371,16 +371,11 @@ void put_series(int k) {
   put("\"/>\n");
 }
 
-// The row at which the direction reaches the criterion; -1 when none kept.
+// The listed row at which the direction reaches the criterion; -1 when none is listed.
 int criterion_row(int k) {
-  const direction_figures &d = directions[static_cast<std::size_t>(k)];
-  if (d.criterion_mode == 0) return -1;
-  for (int row = 0; row < kept_rows; ++row) {
-    auto r = static_cast<std::size_t>(row);
-    if (kept_mode[r] == d.criterion_mode && kept_cumulative[r][static_cast<std::size_t>(k)] >= criterion * (1 - 1e-12))
-      return row;
-  }
-  return -1;
+  const Direction &d = S->directions[static_cast<std::size_t>(k)];
+  if (!d.criterion || d.criterion->row >= S->rows.size()) return -1;
+  return static_cast<int>(d.criterion->row);
 }
 
 // Where each direction reaches the criterion: a marker, a line down to the frequency axis and the
@@ -390,9 +385,9 @@ void put_crossings() {
   std::array<int, DIRECTIONS> rows{};
   for (int k = 0; k < DIRECTIONS; ++k) {
     auto i = static_cast<std::size_t>(k);
-    rows[i] = directions[i].known ? criterion_row(k) : -1;
-    if (rows[i] >= 0 && !placed(kept_hz[static_cast<std::size_t>(rows[i])])) rows[i] = -1;
-    label_x[i] = rows[i] >= 0 ? x_of(kept_hz[static_cast<std::size_t>(rows[i])]) : 0;
+    rows[i] = S->directions[i].known ? criterion_row(k) : -1;
+    if (rows[i] >= 0 && !placed(S->rows[static_cast<std::size_t>(rows[i])].hz)) rows[i] = -1;
+    label_x[i] = rows[i] >= 0 ? x_of(S->rows[static_cast<std::size_t>(rows[i])].hz) : 0;
   }
   // Labels stand left of their line, in order of frequency, at least a label's height apart.
   std::array<int, DIRECTIONS> by_x = {0, 1, 2};
@@ -416,7 +411,7 @@ void put_crossings() {
     const series_style &style = STYLES[i];
     auto r = static_cast<std::size_t>(rows[i]);
     double x = label_x[i];
-    double y = y_of(kept_cumulative[r][i]);
+    double y = y_of(S->rows[r].share[i]);
     put("<line class=\"drop\" x1=\"");
     put_coordinate(x);
     put("\" y1=\"");
@@ -438,13 +433,13 @@ void put_crossings() {
     put_coordinate(BOTTOM - 6);
     put(") rotate(-90)\" fill=\"");
     put(style.colour);
-    std::fprintf(out, "\">T%d: mode %lld</text>\n", k + 1, kept_mode[r]);
+    putf("\">T%d: mode %lld</text>\n", k + 1, S->rows[r].mode);
   }
   put("</g>\n");
 }
 
 void put_criterion_line() {
-  double y = y_of(criterion);
+  double y = y_of(S->criterion);
   put("<g id=\"criterion\">\n<line x1=\"");
   put_coordinate(LEFT);
   put("\" y1=\"");
@@ -457,21 +452,19 @@ void put_criterion_line() {
   open_text(LEFT + 6, y - 6, "font-size=\"12\" fill=\"#333333\"");
   put("criterion ");
   char number[32];
-  format_shortest(number, sizeof number, criterion);
+  format_shortest(number, sizeof number, S->criterion);
   put(number);
   put(" %</text>\n</g>\n");
 }
 
-// One line of the legend per direction: its line and marker, its share and where it reaches the
-// criterion, or why it has no share.
+// One line of the legend per direction: its line and marker, and the sentence of the text summary.
 void put_legend() {
   put("<g id=\"legend\" font-size=\"13\">\n");
   for (int k = 0; k < DIRECTIONS; ++k) {
     auto i = static_cast<std::size_t>(k);
     const series_style &style = STYLES[i];
-    const direction_figures &d = directions[i];
     double y = BOTTOM + 76 + 20 * k;
-    if (d.known) {
+    if (S->directions[i].known) {
       put("<path");
       put_stroke(style, "2.2");
       put(" d=\"M");
@@ -482,34 +475,8 @@ void put_legend() {
       put_marker(style, LEFT + 22, y - 4.5, "class=\"key\"");
     }
     open_text(LEFT + 56, y, "");
-    std::fprintf(out, "T%d  ", k + 1);
-    if (!d.known) {
-      put("no percentage: ");
-      put_text(d.why);
-      put("</text>\n");
-      continue;
-    }
-    put_fixed(d.percent, 1);
-    put(" % of ");
-    put_fixed(d.mass_lbm, 3);
-    put(" lbm, ");
-    char number[32];
-    format_shortest(number, sizeof number, criterion);
-    put(number);
-    if (d.criterion_mode != 0) {
-      std::fprintf(out, " %% at mode %lld", d.criterion_mode);
-      if (std::isfinite(d.criterion_hz)) {
-        put(" (");
-        put_fixed(d.criterion_hz, 2);
-        put(" Hz)");
-      } else {
-        put(" (no frequency)");
-      }
-    } else if (d.criterion_past_kept) {
-      std::fprintf(out, " %% reached past the first %d rows", SURVEY_MODES);
-    } else {
-      put(" % not reached");
-    }
+    putf("T%d  ", k + 1);
+    put_text(direction_sentence(*S, k));
     put("</text>\n");
   }
   put("</g>\n");
@@ -527,7 +494,7 @@ struct unplaced {
 unplaced count_unplaced() {
   unplaced u;
   for (int row = 0; row < kept_rows; ++row) {
-    double hz = kept_hz[static_cast<std::size_t>(row)];
+    double hz = S->rows[static_cast<std::size_t>(row)].hz;
     if (!std::isfinite(hz))
       ++u.without;
     else if (!usable(hz))
@@ -535,7 +502,7 @@ unplaced count_unplaced() {
     else if (!placed(hz))
       ++u.not_positive;
   }
-  u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (mem_rows > kept_rows) +
+  u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (S->mem_rows > kept_rows) +
             (kept_rows == 0 || u.without + u.beyond + u.not_positive == kept_rows);
   return u;
 }
@@ -558,61 +525,47 @@ void put_notes() {
   }
   if (without > 0) {
     note();
-    std::fprintf(out, "Not shown: %d %s without a frequency.</text>\n", without, without == 1 ? "mode" : "modes");
+    putf("Not shown: %d %s without a frequency.</text>\n", without, without == 1 ? "mode" : "modes");
   }
   if (beyond > 0) {
     note();
-    std::fprintf(out, "Not shown: %d %s beyond 1e12 Hz.</text>\n", beyond, beyond == 1 ? "mode" : "modes");
+    putf("Not shown: %d %s beyond 1e12 Hz.</text>\n", beyond, beyond == 1 ? "mode" : "modes");
   }
   if (not_positive > 0) {
     note();
-    std::fprintf(out, "Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
+    putf("Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
                  not_positive == 1 ? "mode" : "modes");
   }
-  if (mem_rows > kept_rows) {
+  if (S->mem_rows > kept_rows) {
     note();
-    std::fprintf(out, "Not shown: the %lld rows past row %d.</text>\n", mem_rows - kept_rows, SURVEY_MODES);
+    putf("Not shown: the %lld rows past row %d.</text>\n", S->mem_rows - kept_rows, LISTED_ROWS);
   }
   put("</g>\n");
 }
 
-void put_title(const char *report) {
+void put_title(std::string_view report) {
   open_text(LEFT, 32, "id=\"title\" font-size=\"18\" font-weight=\"bold\"");
   put("Cumulative effective mass: ");
   put_text(report);
   put("</text>\n");
   open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
-  std::fprintf(out, "%lld %s", eigen_rows, eigen_rows == 1 ? "mode" : "modes");
-  if (eigen_rows > 0 && std::isfinite(first_hz) && std::isfinite(last_hz)) {
-    put(", ");
-    put_fixed(first_hz, 2);
-    put(" to ");
-    put_fixed(last_hz, 2);
-    put(" Hz");
-  }
-  if (mass_known) {
-    put(", total mass ");
-    put_fixed(mass_lbm, 3);
-    put(" lbm");
-  } else {
-    put(", total mass unknown");
-  }
+  put_text(figures_sentence(*S));
   put("</text>\n");
 }
 
 }  // namespace
 
-bool write_plot(const char *report, const char *folder) {
-  std::array<char, PATH_SIZE> path{};
-  out = open_in_folder(folder, "modal_mass.svg", path);
-  if (out == nullptr) return false;
+void write_plot(const Survey &survey, const Subject &subject, std::string &sink) {
+  S = &survey;
+  out = &sink;
+  kept_rows = static_cast<int>(survey.rows.size());
+  std::string_view report = subject.report;
   choose_x_axis();
   choose_y_axis();
   // Two lines of notes fit below the legend; more make the picture taller.
   int note_lines = count_unplaced().notes;
   int height = HEIGHT + (note_lines > 2 ? (note_lines - 2) * NOTE_STEP : 0);
-  std::fprintf(out,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+  putf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
                "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
                WIDTH, height, WIDTH, height);
@@ -633,14 +586,13 @@ bool write_plot(const char *report, const char *folder) {
   put("\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1\"/>\n");
   put_criterion_line();
   for (int k = 0; k < DIRECTIONS; ++k)
-    if (directions[static_cast<std::size_t>(k)].known) put_series(k);
+    if (S->directions[static_cast<std::size_t>(k)].known) put_series(k);
   put_crossings();
   put_legend();
   put_notes();
   put("</svg>\n");
-  bool written = close_in_folder(out, path.data());
+  S = nullptr;
   out = nullptr;
-  return written;
 }
 
 }  // namespace modalyx
