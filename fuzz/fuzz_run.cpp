@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/text_forms.h"
 #include "driver/file_slots.h"
 #include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
-#include "common/text_forms.h"
 #include "extract/report_input.h"
 #include "json_reader.h"
 #include "search_steps.h"
@@ -99,7 +99,8 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
       modalyx::Subject subject{name, *status != 'f', name, status, *status == 'f' ? std::string_view(bytes) : ""};
       std::string json;
       modalyx::write_json(survey, subject, json);
-      if (json.empty() || json.back() != '\n' || json.find('\n') + 1 != json.size()) fail("a JSON record is no one line");
+      if (json.empty() || json.back() != '\n' || json.find('\n') + 1 != json.size())
+        fail("a JSON record is no one line");
       try {
         testing_support::Json record = testing_support::parse_json(json.substr(0, json.size() - 1));
         if (record["report"].kind != testing_support::Json::string) fail("a JSON record without its report");

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "json_reader.h"
-#include "xml_reader.h"
 #include "report_generator.h"
 #include "support.h"
+#include "xml_reader.h"
 
 using namespace testing_support;
 

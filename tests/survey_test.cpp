@@ -33,8 +33,8 @@ struct MemRow {
 
 // A report of the given frequencies (eigenvalue rows 1 to n), effective-mass rows and X, Y, Z
 // masses, with a TOTAL line unless told otherwise.
-std::string report(const std::vector<double> &hz, const std::vector<MemRow> &rows, const std::array<std::string, 3> &xyz,
-                   const std::string &after_rows = "   TOTAL\n") {
+std::string report(const std::vector<double> &hz, const std::vector<MemRow> &rows,
+                   const std::array<std::string, 3> &xyz, const std::string &after_rows = "   TOTAL\n") {
   std::string text = "    R E A L   E I G E N V A L U E S\n \n   MODE  EIGENVALUE  RADIANS  CYCLES\n  NUMBER\n";
   char line[200];
   for (std::size_t i = 0; i < hz.size(); ++i) {
@@ -43,14 +43,16 @@ std::string report(const std::vector<double> &hz, const std::vector<MemRow> &row
   }
   text += "   MAX\n    M O D A L   E F F E C T I V E   M A S S\n   MODE  T1  T2  T3  R1  R2  R3\n";
   for (const MemRow &row : rows)
-    text += "  " + row.mode + "  " + row.masses[0] + " " + row.masses[1] + " " + row.masses[2] + " 0.0E+00 0.0E+00 0.0E+00\n";
+    text += "  " + row.mode + "  " + row.masses[0] + " " + row.masses[1] + " " + row.masses[2] +
+            " 0.0E+00 0.0E+00 0.0E+00\n";
   text += after_rows;
   text +=
       "                               DIRECTION                                        CENTER OF MASS\n"
       "          MASS AXIS SYSTEM (S)     MASS              X-C.G.        Y-C.G.        Z-C.G.\n";
   const char *axes[] = {"X", "Y", "Z"};
   for (int k = 0; k < 3; ++k)
-    text += std::string("                  ") + axes[k] + "           " + xyz[k] + "        4.0E+00   1.2E+00   0.0E+00\n";
+    text +=
+        std::string("                  ") + axes[k] + "           " + xyz[k] + "        4.0E+00   1.2E+00   0.0E+00\n";
   return text;
 }
 
@@ -103,9 +105,10 @@ const std::array<std::string, 3> UNIT_MASSES = {"1.0E+00", "1.0E+00", "1.0E+00"}
 
 // The six masses go to the table exactly as printed, whatever their length; the mode as read.
 TEST(Survey, TableKeepsEveryMassWordAsPrinted) {
-  Outputs r = run_all(report({1, 2}, {{"007", {"-1.2345678901234567E-03", "1.00000000000000000000000E-02", "5.0E-01"}},
-                                  {"8", {"1.0E-01", "0.0E+00", "0.0E+00"}}},
-                         UNIT_MASSES));
+  Outputs r = run_all(report({1, 2},
+                             {{"007", {"-1.2345678901234567E-03", "1.00000000000000000000000E-02", "5.0E-01"}},
+                              {"8", {"1.0E-01", "0.0E+00", "0.0E+00"}}},
+                             UNIT_MASSES));
   ASSERT_EQ(3u, r.table.size()) << r.text.output;
   EXPECT_EQ("7", r.table[1][0]);
   EXPECT_EQ("-1.2345678901234567E-03", r.table[1][2]);
@@ -117,8 +120,9 @@ TEST(Survey, TableKeepsEveryMassWordAsPrinted) {
 // Masses at the ends of the double range: shares divided first, a mass too large for lbm shown as
 // printed, and a share that is no finite number is no share and no crossing.
 TEST(Survey, MassesAtTheEndsOfTheRange) {
-  Outputs huge = run_all(report({1, 2}, {{"1", {"2.0E+306", "0.0E+00", "0.0E+00"}}, {"2", {"8.0E+306", "0.0E+00", "0.0E+00"}}},
-                            {"1.0E+307", "1.0E+00", "1.0E+00"}));
+  Outputs huge =
+      run_all(report({1, 2}, {{"1", {"2.0E+306", "0.0E+00", "0.0E+00"}}, {"2", {"8.0E+306", "0.0E+00", "0.0E+00"}}},
+                     {"1.0E+307", "1.0E+00", "1.0E+00"}));
   EXPECT_TRUE(has(huge.text.output, "  T1  100.0 % of 1.0E+307 in the report's unit, 90 % at mode 2 (2.00 Hz)\n"))
       << huge.text.output;
   EXPECT_TRUE(has(huge.text.output, "  the X mass 1.0E+307 is too large to show in lbm"));
@@ -149,17 +153,17 @@ TEST(Survey, RowsPastTheCopyAreCountedWithinABound) {
   write_file(dir / "r.out", report({1}, rows, UNIT_MASSES, tail));
   RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
   EXPECT_EQ(0, r.status) << r.error;
-  EXPECT_TRUE(
-      has(r.output, "  the effective-mass rows were counted in the first 1,000,000 lines after its title only: no TOTAL "
-                    "line there\n"))
+  EXPECT_TRUE(has(r.output,
+                  "  the effective-mass rows were counted in the first 1,000,000 lines after its title only: no TOTAL "
+                  "line there\n"))
       << r.output;
   EXPECT_TRUE(has(r.output, "1 eigenvalue rows, 600 effective-mass rows")) << r.output;
 }
 
 // Mode 0 is a mode like any other: reaching the criterion there is said, not moved to the next.
 TEST(Survey, CriterionReachedAtModeZero) {
-  Outputs r = run_all(report({1, 2}, {{"0", {"9.5E-01", "0.0E+00", "0.0E+00"}}, {"1", {"1.0E-02", "0.0E+00", "0.0E+00"}}},
-                         UNIT_MASSES));
+  Outputs r = run_all(report(
+      {1, 2}, {{"0", {"9.5E-01", "0.0E+00", "0.0E+00"}}, {"1", {"1.0E-02", "0.0E+00", "0.0E+00"}}}, UNIT_MASSES));
   EXPECT_TRUE(has(r.text.output, "  T1  96.0 % of 386.040 lbm, 90 % at mode 0\n")) << r.text.output;
   EXPECT_EQ(0, r.json["directions"]["T1"]["criterion_mode"].value);
   EXPECT_EQ(Json::number, r.json["directions"]["T1"]["criterion_mode"].kind);
@@ -181,16 +185,17 @@ TEST(Survey, DirectionMassesByTheirLabels) {
 // A printed share never contradicts its verdict, in the summary and in the plot's legend; and the
 // verdict, the share and the table's running share follow one rule.
 TEST(Survey, PrintedShareAgreesWithTheVerdict) {
-  Outputs under = run_all(report({1, 2}, {{"1", {"0.0E+00", "0.0E+00", "5.0E-01"}}, {"2", {"0.0E+00", "0.0E+00", "3.9978E-01"}}},
-                             UNIT_MASSES));
+  Outputs under = run_all(report(
+      {1, 2}, {{"1", {"0.0E+00", "0.0E+00", "5.0E-01"}}, {"2", {"0.0E+00", "0.0E+00", "3.9978E-01"}}}, UNIT_MASSES));
   EXPECT_TRUE(has(under.text.output, "  T3  89.98 % of 386.040 lbm, 90 % not reached\n")) << under.text.output;
   EXPECT_EQ("T3  89.98 % of 386.040 lbm, 90 % not reached", legend(under.plot, 2));
 
   // 2.385421 + 0.009812369 of 2.397631 is 99.9 % within a rounding: whichever way the double falls,
   // every form says the same.
-  Outputs edge = run_all(report({1, 2}, {{"1", {"2.385421E+00", "0.0E+00", "0.0E+00"}}, {"2", {"9.812369E-03", "0.0E+00", "0.0E+00"}}},
-                            {"2.397631E+00", "1.0E+00", "1.0E+00"}),
-                     {"--criterion", "99.9"});
+  Outputs edge = run_all(
+      report({1, 2}, {{"1", {"2.385421E+00", "0.0E+00", "0.0E+00"}}, {"2", {"9.812369E-03", "0.0E+00", "0.0E+00"}}},
+             {"2.397631E+00", "1.0E+00", "1.0E+00"}),
+      {"--criterion", "99.9"});
   const Json &t1 = edge.json["directions"]["T1"];
   bool reached = t1["criterion_mode"].kind != Json::null;
   EXPECT_EQ(reached, t1["percent"].value >= 99.9);
@@ -238,13 +243,16 @@ TEST(Survey, OneNotePerFileThatLacksRows) {
     std::vector<std::string> notes;  // expected, once each
     std::vector<std::string> not_said;
   } cases[] = {
-      {"2500 modes", report(hz2500, rows(1, 2500), UNIT_MASSES),
+      {"2500 modes",
+       report(hz2500, rows(1, 2500), UNIT_MASSES),
        {"  mem.out holds modes 1 to 500 of 2500\n", "  the joined tables hold modes 1 to 500 of 2500\n"},
        {"more than 2000"}},
-      {"no effective-mass table", without_mem_table(report(hz2003, {}, UNIT_MASSES, "")),
+      {"no effective-mass table",
+       without_mem_table(report(hz2003, {}, UNIT_MASSES, "")),
        {"  no effective-mass table found\n"},
        {"joined", "2000"}},
-      {"frequencies kept for 2000 modes", report(hz2003, rows(1998, 2002), UNIT_MASSES),
+      {"frequencies kept for 2000 modes",
+       report(hz2003, rows(1998, 2002), UNIT_MASSES),
        {"  the joined tables hold modes 1998 to 2000 of 5: frequencies are kept for 2000 modes\n"},
        {"mem.out holds"}},
       {"a paged participation table", paged, {"  pf.out holds 50 rows for 600 modes"}, {}},

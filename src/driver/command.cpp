@@ -393,7 +393,8 @@ void summarise(const char *report, const char *folder, bool has_folder, const ch
   std::string reason;
   if (!first_failure_reason.empty())
     reason = first_failure_name == report ? first_failure_reason : first_failure_name + ": " + first_failure_reason;
-  Subject subject{report, has_folder, folder, status, std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view()};
+  Subject subject{report, has_folder, folder, status,
+                  std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view()};
   std::string record;
   Writer writer = form == Form::json ? write_json : form == Form::csv ? write_csv : write_text;
   writer(survey, subject, record);

@@ -17,7 +17,8 @@ void extract_effective_mass() {
   // "TOTAL" rows of earlier tables (part definitions, bulk data counts) are passed over: only the
   // "TOTAL" row after the title ends the copy.
   if (!find_line_with(MEM_TITLE, MEM_BOUND)) {
-    if (survey_listener != nullptr) survey_listener->section(SECTION_MEM, input_ended() ? Seen::report_end : Seen::bound, MEM_BOUND);
+    if (survey_listener != nullptr)
+      survey_listener->section(SECTION_MEM, input_ended() ? Seen::report_end : Seen::bound, MEM_BOUND);
   } else {
     if (survey_listener != nullptr) survey_listener->section(SECTION_MEM, Seen::found, MEM_BOUND);
     put_slot(SLOT_MEM, line_buf.data());

@@ -73,7 +73,8 @@ void extract_eigenvalues() {
   scan_count = 0;
   while (!eigen_done) {
     if (!find_line_with(EIGEN_TITLE, EIGEN_BOUND)) {
-      if (survey_listener != nullptr) survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      if (survey_listener != nullptr)
+        survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
       return;
     }
     read_line();  // the line after the title is not looked at
@@ -91,7 +92,8 @@ void extract_eigenvalues() {
     ++scan_count;
     // At the end of the report every later turn would meet the same last line and fail alike.
     if (scan_count >= EIGEN_BOUND || input_ended()) {
-      if (survey_listener != nullptr) survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      if (survey_listener != nullptr)
+        survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
       return;
     }
   }

@@ -19,7 +19,8 @@ void extract_participation() {
   say("\n in pf \n");
   scan_count = 0;
   if (!find_line_with(PF_TITLE, PF_BOUND)) {
-    if (survey_listener != nullptr) survey_listener->section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
+    if (survey_listener != nullptr)
+      survey_listener->section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
   } else {
     if (survey_listener != nullptr) survey_listener->section(SECTION_PF, Seen::found, PF_BOUND);
     show_line();

@@ -19,7 +19,8 @@ constexpr int MASS_EXTRA_LINES = 16;  // line pieces the survey may read past th
 void extract_total_mass() {
   scan_count = 0;
   if (!find_line_with(MASS_MARKER, MASS_BOUND)) {
-    if (survey_listener != nullptr) survey_listener->section(SECTION_MASS, input_ended() ? Seen::report_end : Seen::bound, MASS_BOUND);
+    if (survey_listener != nullptr)
+      survey_listener->section(SECTION_MASS, input_ended() ? Seen::report_end : Seen::bound, MASS_BOUND);
     say("\n\n");
     return;
   }
@@ -55,8 +56,8 @@ void extract_total_mass() {
   say("\n\n");
   // A line longer than a piece shifts the rows past the five lines of the file: the survey may read
   // on, a few lines, for the rows it still lacks. The files are written by then.
-  for (int extra = 0; extra < MASS_EXTRA_LINES && survey_listener != nullptr && survey_listener->wants_mass_lines() &&
-                      read_line();
+  for (int extra = 0;
+       extra < MASS_EXTRA_LINES && survey_listener != nullptr && survey_listener->wants_mass_lines() && read_line();
        ++extra)
     survey_listener->mass_line(line_buf.data());
 }

@@ -11,11 +11,11 @@ namespace modalyx {
 
 // What a record says about its report beside the figures.
 struct Subject {
-  std::string_view report;   // the report's name as given
-  bool has_folder = true;    // false when no folder was made for its files
-  std::string_view folder;   // the folder of its files; empty for the current folder
-  std::string_view status;   // "ok", "no_sections" or "failed"
-  std::string_view reason;   // the first failure's reason; empty when none
+  std::string_view report;  // the report's name as given
+  bool has_folder = true;   // false when no folder was made for its files
+  std::string_view folder;  // the folder of its files; empty for the current folder
+  std::string_view status;  // "ok", "no_sections" or "failed"
+  std::string_view reason;  // the first failure's reason; empty when none
 };
 
 // Every writer appends its whole output for one report to sink, which the caller writes at once.

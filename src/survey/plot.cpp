@@ -68,7 +68,8 @@ void putf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
   va_start(arguments, format);
   int n = std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
-  if (n > 0) out->append(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+  if (n > 0)
+    out->append(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
 }
 
 // A coordinate to a tenth, without a trailing ".0".
@@ -107,7 +108,8 @@ void put_text(std::string_view raw) {
       put("&quot;");
     else if (c == '\'')
       put("&apos;");
-    else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 || text.compare(at, n, "\xef\xbf\xbf") == 0)
+    else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 ||
+             text.compare(at, n, "\xef\xbf\xbf") == 0)
       put(REPLACEMENT);
     else
       out->append(text, at, n);
@@ -534,7 +536,7 @@ void put_notes() {
   if (not_positive > 0) {
     note();
     putf("Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
-                 not_positive == 1 ? "mode" : "modes");
+         not_positive == 1 ? "mode" : "modes");
   }
   if (S->mem_rows > kept_rows) {
     note();
@@ -565,10 +567,11 @@ void write_plot(const Survey &survey, const Subject &subject, std::string &sink)
   // Two lines of notes fit below the legend; more make the picture taller.
   int note_lines = count_unplaced().notes;
   int height = HEIGHT + (note_lines > 2 ? (note_lines - 2) * NOTE_STEP : 0);
-  putf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
-               "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
-               WIDTH, height, WIDTH, height);
+  putf(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
+      "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
+      WIDTH, height, WIDTH, height);
   put("<title>Cumulative effective mass: ");
   put_text(report);
   put("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");

@@ -13,10 +13,10 @@ namespace modalyx {
 namespace {
 
 constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
-constexpr double MAIN_SHARE = 10.0;          // per cent of a direction's mass that makes a mode a main mode
+constexpr double MAIN_SHARE = 10.0;              // per cent of a direction's mass that makes a mode a main mode
 constexpr long long KEPT_FREQUENCIES = 1000000;  // eigenvalue rows whose frequency is kept, as many as rows counted
-constexpr const char *AXES = "XYZ";          // the mass summary's directions of T1, T2 and T3
-constexpr int FILE_MASS_LINES = 5;           // the lines of the mass summary that "mass.out" holds
+constexpr const char *AXES = "XYZ";              // the mass summary's directions of T1, T2 and T3
+constexpr int FILE_MASS_LINES = 5;               // the lines of the mass summary that "mass.out" holds
 
 // The words of a line: its first count words as views into it.
 std::vector<std::string> words_of(const char *line, std::size_t count) {
@@ -309,7 +309,8 @@ Survey SurveyReader::finish() const {
     if (!mass_rows_[k].seen) s.notes.push_back(std::string("the mass summary has no ") + AXES[k] + " row");
   // A title found without a row under it is likely a text that merely holds the words.
   if (seen_[SECTION_EIGEN] == Seen::found && eigen_rows_ == 0) s.notes.emplace_back("the eigenvalue table has no rows");
-  if (seen_[SECTION_MEM] == Seen::found && s.mem_rows == 0) s.notes.emplace_back("the effective-mass table has no rows");
+  if (seen_[SECTION_MEM] == Seen::found && s.mem_rows == 0)
+    s.notes.emplace_back("the effective-mass table has no rows");
   if (seen_[SECTION_EIGEN] == Seen::found && seen_[SECTION_MEM] == Seen::found && eigen_rows_ != s.mem_rows)
     s.notes.push_back(std::to_string(eigen_rows_) + " eigenvalue rows, " + std::to_string(s.mem_rows) +
                       " effective-mass rows");

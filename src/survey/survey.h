@@ -43,16 +43,16 @@ struct MainMode {
 // The first row at which a direction's running share reaches the criterion.
 struct Crossing {
   long long mode = 0;
-  double hz = 0;         // NaN when unknown
-  double percent = 0;    // the running share there
-  std::size_t row = 0;   // its index among every row of the table; listed when below LISTED_ROWS
+  double hz = 0;        // NaN when unknown
+  double percent = 0;   // the running share there
+  std::size_t row = 0;  // its index among every row of the table; listed when below LISTED_ROWS
 };
 
 struct Direction {
-  bool known = false;   // a share could be worked out
-  std::string why;      // else: why not ("no mass summary")
-  double percent = 0;   // of the direction's mass carried by every row; NaN when unknown
-  double mass_lbm = 0;  // the direction's mass in pounds mass; NaN when unknown or too large
+  bool known = false;     // a share could be worked out
+  std::string why;        // else: why not ("no mass summary")
+  double percent = 0;     // of the direction's mass carried by every row; NaN when unknown
+  double mass_lbm = 0;    // the direction's mass in pounds mass; NaN when unknown or too large
   std::string mass_word;  // the mass as the report prints it; empty when there is none
   std::optional<Crossing> criterion;
   std::vector<MainMode> main;
@@ -131,7 +131,7 @@ class SurveyReader final : public SurveyListener {
   std::vector<SurveyRow> listed_;
   std::array<double, DIRECTIONS> mass_sum_{};
   std::array<std::vector<MainMode>, DIRECTIONS> top_;  // largest masses over every row, largest first
-  long long copied_rows_ = 0;  // rows that went to "mem.out"
+  long long copied_rows_ = 0;                          // rows that went to "mem.out"
   std::vector<long long> copied_modes_;
   bool axis_line_seen_ = false;  // the mass summary's "MASS AXIS SYSTEM" line
   int mass_lines_ = 0;
