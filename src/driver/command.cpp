@@ -324,7 +324,7 @@ bool reports_are_safe() {
                              OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
       if ((name == TABLE_NAME && !with_table) || (name == PLOT_NAME && !with_plot)) continue;
       report_identity probe{};
-      bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
+      bool fits = join(output, join_path(folder.data(), name).c_str());
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {

@@ -92,7 +92,7 @@ void close_slot(int slot) {
 }
 
 std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path) {
-  int n = std::snprintf(path.data(), path.size(), "%s%s%s", folder, *folder != '\0' ? "/" : "", name);
+  int n = std::snprintf(path.data(), path.size(), "%s", join_path(folder, name).c_str());
   std::FILE *f = nullptr;
   if (n < 0 || static_cast<std::size_t>(n) >= path.size())
     errno = ENAMETOOLONG;

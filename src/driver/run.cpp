@@ -84,8 +84,7 @@ bool run_passes(const char *folder) {
   for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
     auto &name = file_names[i];
     const char *output = OUTPUT_NAMES[i - SLOT_FN];
-    int length = *folder != '\0' ? std::snprintf(name.data(), sizeof name, "%s/%s", folder, output)
-                                 : std::snprintf(name.data(), sizeof name, "%s", output);
+    int length = std::snprintf(name.data(), sizeof name, "%s", join_path(folder, output).c_str());
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
       tell_too_long(folder);
       close_slot(SLOT_INPUT);
