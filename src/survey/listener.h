@@ -1,6 +1,6 @@
-// What the passes tell the survey as they read: the small interface by which the design's core
-// reports to the survey without knowing it. The dialogue sets no listener; the command-line form
-// sets its survey here for the length of a report.
+// What the passes tell the survey as they read: the small interface by which the passes report to
+// the survey without knowing it, so that the survey needs nothing of theirs. The dialogue sets no
+// listener; the command-line form sets its survey here for the length of a report.
 #pragma once
 
 namespace modalyx {
