@@ -18,7 +18,7 @@ constexpr long long KEPT_FREQUENCIES = 1000000;  // eigenvalue rows whose freque
 constexpr const char *AXES = "XYZ";              // the mass summary's directions of T1, T2 and T3
 constexpr int FILE_MASS_LINES = 5;               // the lines of the mass summary that "mass.out" holds
 
-// The words of a line: its first count words as views into it.
+// The first count words of a line.
 std::vector<std::string> words_of(const char *line, std::size_t count) {
   std::vector<std::string> words;
   const char *p = line;
@@ -91,9 +91,9 @@ void SurveyReader::mem_line(const char *line, bool copied) {
     mass_sum_[k] += row.x[k];
     // The largest masses, largest first; the first of equal masses stays first.
     auto &top = top_[k];
-    auto at = std::find_if(top.begin(), top.end(), [&](const MainMode &m) { return m.percent < row.x[k]; });
+    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < row.x[k]; });
     if (at - top.begin() >= MAIN_MODES) continue;
-    top.insert(at, MainMode{row.m, NONE, row.x[k]});  // percent holds the mass until finish
+    top.insert(at, Top{row.m, row.x[k]});
     if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
   }
   if (listed_.size() >= static_cast<std::size_t>(LISTED_ROWS)) return;
@@ -270,8 +270,8 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
     }
   }
 
-  for (const MainMode &top : top_[index]) {
-    double share = share_of(top.percent, mass);
+  for (const Top &top : top_[index]) {
+    double share = share_of(top.mass, mass);
     if (!std::isfinite(share) || (!d.main.empty() && share < MAIN_SHARE)) break;
     d.main.push_back(MainMode{top.mode, mode_hz(top.mode), share});
   }

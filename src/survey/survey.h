@@ -130,8 +130,13 @@ class SurveyReader final : public SurveyListener {
   std::vector<Counted> counted_;
   std::vector<SurveyRow> listed_;
   std::array<double, DIRECTIONS> mass_sum_{};
-  std::array<std::vector<MainMode>, DIRECTIONS> top_;  // largest masses over every row, largest first
-  long long copied_rows_ = 0;                          // rows that went to "mem.out"
+  // The largest masses of each direction over every row, largest first, for the main modes.
+  struct Top {
+    long long mode;
+    double mass;
+  };
+  std::array<std::vector<Top>, DIRECTIONS> top_;
+  long long copied_rows_ = 0;  // rows that went to "mem.out"
   std::vector<long long> copied_modes_;
   bool axis_line_seen_ = false;  // the mass summary's "MASS AXIS SYSTEM" line
   int mass_lines_ = 0;
