@@ -293,7 +293,12 @@ TEST(Survey, RecordsOfFailuresAndOfAwkwardNames) {
   EXPECT_NE(std::string::npos, blocked["reason"].text.find("modal_mass.csv")) << blocked["reason"].text;
   EXPECT_EQ("r.out", blocked["report"].text);
 
-  std::string long_name(131000, 'n');  // about the most one argument may hold
+#ifdef _WIN32
+  const std::size_t longest = 30000;  // a Windows command line holds at most 32,767 characters
+#else
+  const std::size_t longest = 131000;  // beyond 128 KiB, about the most one argument may hold
+#endif
+  std::string long_name(longest, 'n');
   RunResult huge = run_program(dir.path, "", with_arguments({"--format", "json", long_name}));
   ASSERT_EQ(1, occurrences(huge.output, "\n"));
   EXPECT_EQ(long_name, parse_json(huge.output)["report"].text);
