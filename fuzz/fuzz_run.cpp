@@ -1,5 +1,7 @@
-// libFuzzer target: the whole sequence of passes on an arbitrary report, in a scratch folder.
-// Beyond what the sanitizers catch, it checks the promises that hold for any report.
+// libFuzzer target: the whole sequence of passes on an arbitrary report, in a scratch folder, then
+// the survey and every writer over it. Beyond what the sanitizers catch, it checks the promises
+// that hold for any report: each JSON line parses, each CSV row has the header's field count, each
+// plot is well-formed XML, whatever the report and its name.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "common/text_forms.h"
 #include "driver/file_slots.h"
 #include "driver/run.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
+#include "json_reader.h"
 #include "search_steps.h"
+#include "survey/survey.h"
+#include "survey/writers.h"
+#include "xml_reader.h"
 
 namespace {
 
@@ -68,7 +75,67 @@ std::string run_once(bool block, modalyx::SearchWidth width = modalyx::widest_se
   return all;
 }
 
-void fail(const char *what, const char *width = nullptr) {
+[[noreturn]] void fail(const char *what, const char *width = nullptr);
+
+// The passes once more with the survey listening, and every writer over its figures for a few
+// names: plain, and made of the report's own first bytes (quotes, commas, line ends, control
+// characters, bytes that are no UTF-8), for each status a record may carry.
+void check_writers(const std::uint8_t *data, std::size_t size) {
+  if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
+  modalyx::reset_run_state();
+  modalyx::SurveyReader reader;
+  reader.reset(size > 0 ? 1 + data[0] % 100 : 90);
+  modalyx::survey_listener = &reader;
+  std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
+  bool opened = modalyx::run_passes();
+  modalyx::survey_listener = nullptr;
+  std::fflush(stdout);
+  if (!opened) std::abort();
+  const modalyx::Survey survey = reader.finish();
+  const std::string bytes(reinterpret_cast<const char *>(data), size < 64 ? size : 64);
+  const std::string plain = "report.out";
+  for (const std::string &name : {plain, bytes, "\"=a,b\"\r\n\xff\xc3" + bytes}) {
+    for (const char *status : {"ok", "no_sections", "failed"}) {
+      modalyx::Subject subject{name, *status != 'f', name, status, *status == 'f' ? std::string_view(bytes) : ""};
+      std::string json;
+      modalyx::write_json(survey, subject, json);
+      if (json.empty() || json.back() != '\n' || json.find('\n') + 1 != json.size())
+        fail("a JSON record is no one line");
+      try {
+        testing_support::Json record = testing_support::parse_json(json.substr(0, json.size() - 1));
+        if (record["report"].kind != testing_support::Json::string) fail("a JSON record without its report");
+      } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        fail("a JSON record does not parse");
+      }
+      std::string csv = modalyx::csv_header();
+      modalyx::write_csv(survey, subject, csv);
+      if (!modalyx::is_utf8(json) || !modalyx::is_utf8(csv)) fail("a record that is no valid UTF-8");
+      auto rows = testing_support::parse_csv(csv);
+      if (rows.size() != 2 || rows[1].size() != rows[0].size()) fail("a CSV row without the header's field count");
+      std::string text;
+      modalyx::write_text(survey, subject, text);
+      if (!text.empty() && text.back() != '\n') fail("a text summary that does not end its line");
+    }
+  }
+  std::string table;
+  modalyx::Subject subject{bytes, true, "", "ok", ""};
+  modalyx::write_table(survey, subject, table);
+  auto rows = testing_support::parse_csv(table);
+  if (rows.size() != survey.rows.size() + 1) fail("the table's rows are not the survey's");
+  for (const auto &row : rows)
+    if (row.size() != rows[0].size()) fail("a table row without the header's field count");
+  std::string plot;
+  modalyx::write_plot(survey, subject, plot);
+  try {
+    testing_support::parse_xml(plot);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    fail("the plot is no well-formed XML");
+  }
+}
+
+void fail(const char *what, const char *width) {
   std::fprintf(stderr, "modalyx fuzz check failed: %s%s%s\n", what, width != nullptr ? ", width " : "",
                width != nullptr ? width : "");
   std::abort();
@@ -122,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   long long rows = line_count("fn_mem.out");
   if (rows != line_count("fn_mem_u.out") || rows != line_count("fn_mem_386.out")) fail("joined tables differ in lines");
+  check_writers(data, size);
   return 0;
 }

@@ -151,20 +151,23 @@ TEST(Command, SummaryCountsEveryRowPastTheCopyLimit) {
   EXPECT_EQ(0, r.status) << r.error;
   int copied = occurrences(read_output(dir / "fn_mem_u.out"), "\n");
   EXPECT_LT(copied, 501);
+  // One note per file that lacks rows.
+  EXPECT_NE(std::string::npos, r.output.find("  mem.out holds modes 1 to " + std::to_string(copied) + " of 600\n"))
+      << r.output;
   EXPECT_NE(std::string::npos,
-            r.output.find("  mem.out and the joined tables hold modes 1 to " + std::to_string(copied) + " of 600\n"))
+            r.output.find("  the joined tables hold modes 1 to " + std::to_string(copied) + " of 600\n"))
       << r.output;
   for (std::size_t k = 0; k < 3; ++k) {
     double sum = 0;
     std::size_t reached = 0;
     for (std::size_t mode = 1; mode <= report.masses.size(); ++mode) {
       sum += report.masses[mode - 1][k];
-      if (reached == 0 && 100.0 * sum >= 90.0 * report.mass) reached = mode;
+      if (reached == 0 && sum / report.mass * 100 >= 90.0) reached = mode;
     }
     ASSERT_NE(0u, reached);
     char line[128];
     std::snprintf(line, sizeof line, "  T%zu  %.1f %% of 10.000 lbm, 90 %% at mode %zu (%.2f Hz)\n", k + 1,
-                  100.0 * sum / report.mass, reached, report.frequencies[reached - 1]);
+                  sum / report.mass * 100, reached, report.frequencies[reached - 1]);
     EXPECT_NE(std::string::npos, r.output.find(line)) << line << r.output;
   }
   EXPECT_EQ(std::string::npos, r.output.find("eigenvalue rows")) << "the same count of rows in both tables";
@@ -515,7 +518,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ(0, csv.status);
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ(18u, rows[0].size());
+  ASSERT_EQ(19u, rows[0].size());
   ASSERT_EQ(rows[0].size(), rows[1].size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];
@@ -594,7 +597,7 @@ TEST(Command, NotesSayWhatTheFilesLack) {
     std::string report;
     const char *note;
   } cases[] = {
-      {eigen + many_modes + "   MAX\n", "  more than 2000 modes: the joined tables stop at mode 2000\n"},
+      {eigen + many_modes + "   MAX\n", "  no effective-mass table found\n"},
       {eigen + many_modes.substr(0, many_modes.find("  4  ")) + "   MAX\n" + mem +
            "  1  1.0E-03 0.0E+00 0.0E+00 0.0E+00 0.0E+00 0.0E+00\n  TOTAL\n",
        "  3 eigenvalue rows, 1 effective-mass rows\n"},

@@ -8,15 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/options.h"
 #include "cli/plan.h"
 #include "driver/file_slots.h"
 #include "driver/platform.h"
 #include "driver/run.h"
-#include "survey/record.h"
-#include "survey/summaries.h"
 #include "survey/survey.h"
+#include "survey/writers.h"
 
 namespace modalyx {
 namespace {
@@ -135,7 +135,7 @@ bool reports_are_safe() {
                              OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
       if ((name == TABLE_NAME && !options.table) || (name == PLOT_NAME && !options.plot)) continue;
       report_identity probe{};
-      bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
+      bool fits = join(output, join_path(folder.data(), name).c_str());
       if (!fits || !identify_file(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
@@ -178,22 +178,43 @@ bool make_folders(const char *path) {
   return false;
 }
 
+SurveyReader survey_reader;  // listens to the passes of the report in progress
+Survey survey;               // the figures of the last report whose passes ran
+
+// A record on standard output with one write of its own, so that records of runs side by side
+// into one pipe never interleave.
+void write_record(const std::string &record) {
+  std::fflush(stdout);
+  std::fwrite(record.data(), 1, record.size(), stdout);
+  std::fflush(stdout);
+}
+
+// One output beyond the seven, written whole into folder; false when it could not be (told).
+bool write_output(const char *folder, const char *name, const std::string &content) {
+  std::array<char, PATH_SIZE> path{};
+  std::FILE *f = open_in_folder(folder, name, path);
+  if (f == nullptr) return false;
+  std::fwrite(content.data(), 1, content.size(), f);
+  return close_in_folder(f, path.data());
+}
+
 // The report's summary in the form asked for, with one write. A report that failed has a record
-// only in CSV and JSON, where every report has one.
-void summarise(const char *report, const char *folder, const char *status) {
-  record_clear();
-  if (options.form == Form::text && survey_done)
-    text_summary(report, folder);
-  else if (options.form == Form::json)
-    json_summary(report, folder, status);
-  else if (options.form == Form::csv)
-    csv_summary(report, folder, status);
-  record_write(stdout);
+// only in CSV and JSON, where every report has one, saying why it failed.
+void summarise(const char *report, const char *folder, bool has_folder, const char *status) {
+  std::string reason;
+  if (!first_failure_reason.empty())
+    reason = first_failure_name == report ? first_failure_reason : first_failure_name + ": " + first_failure_reason;
+  Subject subject{report, has_folder, folder, status,
+                  std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view()};
+  std::string record;
+  Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
+  writer(survey, subject, record);
+  write_record(record);
 }
 
 // The passes, the survey and the extra files of one report whose files go into folder. False
 // when anything failed.
-bool run_report(const char *report, const char *folder) {
+bool run_report(const char *report, const char *folder, bool *folder_made) {
   std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
   if (!join(name, report)) {
     tell_reason(report, std::strerror(ENAMETOOLONG));
@@ -209,18 +230,39 @@ bool run_report(const char *report, const char *folder) {
     close_slot(SLOT_INPUT);
     return false;
   }
-  if (!run_passes(folder)) return false;
-  survey_finish();
-  bool written = (!options.table || write_table(folder)) && (!options.plot || write_plot(report, folder));
+  *folder_made = true;
+  survey_reader.reset(options.criterion);
+  survey_listener = &survey_reader;
+  bool ran = run_passes(folder);
+  survey_listener = nullptr;
+  if (!ran) return false;
+  survey = survey_reader.finish();
+  Subject subject{report, true, folder, "ok", ""};
+  bool written = true;
+  struct Extra {
+    bool asked;
+    const char *name;
+    Writer writer;
+  };
+  for (const Extra &extra : {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
+    auto [asked, name, writer] = extra;
+    if (!asked || !written) continue;
+    std::string content;
+    writer(survey, subject, content);
+    written = write_output(folder, name, content);
+  }
   return written && !run_failed;
 }
 
 // One report: its files and its summary. False when anything failed.
 bool process(const char *report, const char *folder) {
   reset_run_state();
-  bool ok = run_report(report, folder);
-  bool none = ok && no_sections();
-  summarise(report, folder, !ok ? "failed" : none ? "no_sections" : "ok");
+  survey = Survey{};
+  survey.criterion = options.criterion;
+  bool folder_made = false;
+  bool ok = run_report(report, folder, &folder_made);
+  bool none = ok && survey.no_sections();
+  summarise(report, folder, folder_made, !ok ? "failed" : none ? "no_sections" : "ok");
   if (none) tell_reason(report, "no section of a normal-modes report found (another solver's report?)");
   return ok && !none;
 }
@@ -232,7 +274,6 @@ int run_command(int count, char **args) {
   console = nullptr;
   messages = stderr;
   command_form = true;
-  survey_reads_on = true;
 
   options = Options();
   CommandLine line = read_command_line(count, args, host_path_rules());
@@ -246,24 +287,23 @@ int run_command(int count, char **args) {
   }
   if (line.action == CommandLine::Action::usage_error) return usage_error(line.error.c_str(), "");
   options = std::move(line.options);
-  criterion = options.criterion;
 
   plan = plan_folders(options.reports, options.output_dir, host_path_rules());
   if (plan.named_twice) return usage_error("report named twice: ", report_path(static_cast<int>(*plan.named_twice)));
   if (!reports_are_safe()) return finish(1);
 
   if (options.form == Form::csv) {
-    record_clear();
-    csv_header();
-    record_write(stdout);
+    write_record(csv_header());
   }
   bool failed = false;
   std::array<char, PATH_SIZE> folder{};
   for (int i = 0; i < report_count(); ++i) {
     if (!folder_of(i, folder)) {
-      tell_reason(report_path(i), std::strerror(ENAMETOOLONG));
       reset_run_state();
-      summarise(report_path(i), "", "failed");
+      tell_reason(report_path(i), std::strerror(ENAMETOOLONG));
+      survey = Survey{};
+      survey.criterion = options.criterion;
+      summarise(report_path(i), "", false, "failed");
       failed = true;
       continue;
     }

@@ -49,7 +49,15 @@ void say(const char *text) {
     std::fputs(text, console);
 }
 
+std::string first_failure_name;
+std::string first_failure_reason;
+
 void tell_reason(const char *name, const char *reason) {
+  // The first failure is kept for the report's record, which says why it failed.
+  if (first_failure_reason.empty() && *reason != '\0') {
+    first_failure_name = name;
+    first_failure_reason = reason;
+  }
   std::string line = "modalyx: " + shown_name(name) + ": " + safe_reason(reason) + "\n";
   std::fputs(line.c_str(), messages);
 }
@@ -84,7 +92,7 @@ void close_slot(int slot) {
 }
 
 std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path) {
-  int n = std::snprintf(path.data(), path.size(), "%s%s%s", folder, *folder != '\0' ? "/" : "", name);
+  int n = std::snprintf(path.data(), path.size(), "%s", join_path(folder, name).c_str());
   std::FILE *f = nullptr;
   if (n < 0 || static_cast<std::size_t>(n) >= path.size())
     errno = ENAMETOOLONG;
@@ -116,6 +124,8 @@ void reset_file_slots() {
     if (file_names[i][0] != '\0') file_names[i][0] = '\0';
   }
   run_failed = false;
+  first_failure_name.clear();
+  first_failure_reason.clear();
 }
 
 }  // namespace modalyx

@@ -49,6 +49,11 @@ extern bool run_failed;
 // must be passed through shown_name by the caller.
 void tell_reason(const char *name, const char *reason);
 
+// The name and reason of the first failure told by tell_reason since the last reset_file_slots;
+// empty when none.
+extern std::string first_failure_name;
+extern std::string first_failure_reason;
+
 // Writes a dialogue message as it is, or with its control characters shown visibly on a terminal.
 void tell_text(const std::string &text);
 

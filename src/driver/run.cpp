@@ -12,7 +12,6 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
-#include "survey/survey.h"
 #include "tables/mass_tables.h"
 
 namespace modalyx {
@@ -115,8 +114,7 @@ bool run_passes(const char *folder) {
   for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
     auto &name = file_names[i];
     const char *output = OUTPUT_NAMES[i - SLOT_FN];
-    int length = *folder != '\0' ? std::snprintf(name.data(), sizeof name, "%s/%s", folder, output)
-                                 : std::snprintf(name.data(), sizeof name, "%s", output);
+    int length = std::snprintf(name.data(), sizeof name, "%s", join_path(folder, output).c_str());
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
       tell_too_long(folder);
       close_slot(SLOT_INPUT);
@@ -158,7 +156,6 @@ void reset_run_state() {
   reset_file_slots();
   reset_line_scan();
   reset_extract();
-  reset_survey();
 }
 
 int run() {

@@ -3,17 +3,18 @@
 
 #include <array>
 
+#include "common/mass_row.h"  // G_TOTAL
+
 namespace modalyx {
 
 constexpr int FREQ_CAPACITY = 2000;  // natural frequencies kept for the joined tables
-constexpr double G_TOTAL = 386.04;   // the report's mass unit times this gives pounds mass
 
 // Natural frequencies in the order of the eigenvalue table's rows: entry k is the (k+1)-th row.
 extern std::array<double, FREQ_CAPACITY> freq_table;
 // Entries of freq_table filled.
 extern int freq_count;
 
-// Each pass also feeds the survey (survey/survey.h) with what it finds, for the command-line form.
+// Each pass also tells the survey's listener (survey/listener.h), when one is set, what it finds.
 
 // The real eigenvalue table: "fn.out", the console and freq_table; closes "fn.out".
 void extract_eigenvalues();

@@ -5,7 +5,7 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
-#include "survey/survey.h"
+#include "survey/listener.h"
 
 namespace modalyx {
 namespace {
@@ -19,9 +19,10 @@ void extract_participation() {
   say("\n in pf \n");
   scan_count = 0;
   if (!find_line_with(PF_TITLE, PF_BOUND)) {
-    survey_section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
+    if (survey_listener != nullptr)
+      survey_listener->section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
   } else {
-    survey_section(SECTION_PF, Seen::found, PF_BOUND);
+    if (survey_listener != nullptr) survey_listener->section(SECTION_PF, Seen::found, PF_BOUND);
     show_line();
     echo_line(SLOT_PF);
     read_line();  // the column heading is not copied
@@ -35,11 +36,12 @@ void extract_participation() {
       say("\n");
       if (!has_marker("E")) break;
       echo_line(SLOT_PF);
+      if (survey_listener != nullptr) survey_listener->pf_row();
       show_line();
       if (jj == PF_ROWS) {
         // The table may go on: say once that the file holds only its first rows.
         say("\n pf.out: the copy stopped at its limit of 501 rows \n");
-        survey_pf_cut();
+        if (survey_listener != nullptr) survey_listener->pf_cut();
       }
     }
   }

@@ -1,18 +1,18 @@
 // The modal mass plot "modal_mass.svg": the running share of each direction's mass against
 // frequency, as steps, with the criterion line and the mode at which each direction reaches it.
-// Plain SVG 1.1 without script, external references or named fonts, written straight to the file.
+// Plain SVG 1.1 without script, external references or named fonts, made whole in the sink.
 // Coordinates are in tenths of a pixel, and steps that fall on the same tenth are merged, so that
 // 20,000 modes stay far below a megabyte.
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
-#include "driver/file_slots.h"
-#include "extract/number_forms.h"
-#include "survey/summaries.h"
-#include "survey/survey.h"
+#include "common/number_forms.h"
+#include "common/text_forms.h"
+#include "survey/writers.h"
 
 namespace modalyx {
 namespace {
@@ -40,47 +40,72 @@ constexpr std::array<series_style, DIRECTIONS> STYLES = {{
     {"t3", "#009e73", "2 4", "m0-6l5.5 9.5h-11z"},
 }};
 
-std::FILE *out = nullptr;
+// One plot being drawn into its sink: the survey it shows, and the axes chosen for it.
+class Drawing {
+ public:
+  Drawing(const Survey &survey, std::string &sink)
+      : S(&survey), out(&sink), kept_rows(static_cast<int>(survey.rows.size())) {}
+  void draw(std::string_view report);
 
-// The frequency axis and the share axis.
-bool log_axis = false;
-double x_low = 0;  // the axis' ends in Hz (decades on a logarithmic axis)
-double x_high = 1;
-double x_step = 1;  // between labelled ticks on a linear axis
-int x_decimals = 0;
-double y_low = 0;  // in per cent
-double y_high = 100;
-double y_step = 10;
-int y_decimals = 0;
+ private:
+  const Survey *S;
+  std::string *out;
+  int kept_rows;
 
-void put(const char *text) { std::fputs(text, out); }
+  // The frequency axis and the share axis.
+  bool log_axis = false;
+  double x_low = 0;  // the axis' ends in Hz (decades on a logarithmic axis)
+  double x_high = 1;
+  double x_step = 1;  // between labelled ticks on a linear axis
+  int x_decimals = 0;
+  double y_low = 0;  // in per cent
+  double y_high = 100;
+  double y_step = 10;
+  int y_decimals = 0;
 
-// A coordinate to a tenth, without a trailing ".0".
-void put_coordinate(double value) {
-  auto tenths = static_cast<long>(std::lround(value * 10));
-  if (tenths < 0) {
-    put("-");
-    tenths = -tenths;
+  void put(const char *text) { *out += text; }
+
+// A printf form appended to the plot.
+#if defined(__GNUC__)
+  __attribute__((format(printf, 2, 3)))
+#endif
+  void
+  putf(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+    char text[256];
+    std::va_list arguments;
+    va_start(arguments, format);
+    int n = std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    if (n > 0)
+      out->append(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
   }
-  std::fprintf(out, "%ld", tenths / 10);
-  if (tenths % 10 != 0) std::fprintf(out, ".%ld", tenths % 10);
-}
 
-// A number as labels show it: fixed, with the given decimals.
-void put_fixed(double value, int decimals) {
-  char number[FORM_SIZE];
-  format_fixed(number, value, 0, decimals);
-  put(number);
-}
+  // A coordinate to a tenth, without a trailing ".0".
+  void put_coordinate(double value) {
+    auto tenths = static_cast<long>(std::lround(value * 10));
+    if (tenths < 0) {
+      put("-");
+      tenths = -tenths;
+    }
+    putf("%ld", tenths / 10);
+    if (tenths % 10 != 0) putf(".%ld", tenths % 10);
+  }
 
-// Text as XML character data or an attribute value: the markup characters as references, and
-// what XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
-void put_text(const char *text) {
-  constexpr const char *REPLACEMENT = "\xef\xbf\xbd";
-  const auto *p = reinterpret_cast<const unsigned char *>(text);
-  while (*p != '\0') {
-    unsigned c = *p;
-    if (c < 0x80) {
+  // A number as labels show it: fixed, with the given decimals.
+  void put_fixed(double value, int decimals) {
+    char number[FORM_SIZE];
+    format_fixed(number, value, 0, decimals);
+    put(number);
+  }
+
+  // Text as XML character data or an attribute value: the markup characters as references, and
+  // what XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
+  void put_text(std::string_view raw) {
+    constexpr const char *REPLACEMENT = "\xef\xbf\xbd";
+    std::string text = readable_utf8(raw);
+    for (std::size_t at = 0; at < text.size();) {
+      auto c = static_cast<unsigned char>(text[at]);
+      std::size_t n = utf8_length(text, at);
       if (c == '&')
         put("&amp;");
       else if (c == '<')
@@ -91,531 +116,465 @@ void put_text(const char *text) {
         put("&quot;");
       else if (c == '\'')
         put("&apos;");
-      else if (c < 0x20 || c == 0x7f)
+      else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 ||
+               text.compare(at, n, "\xef\xbf\xbf") == 0)
         put(REPLACEMENT);
       else
-        std::fputc(static_cast<int>(c), out);
-      ++p;
-      continue;
-    }
-    int length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 0;
-    unsigned code = length == 4 ? c & 0x07 : length == 3 ? c & 0x0f : c & 0x1f;
-    int i = 1;
-    for (; i < length && (p[i] & 0xc0) == 0x80; ++i) code = (code << 6) | (p[i] & 0x3f);
-    constexpr std::array<unsigned, 5> LEAST = {0, 0, 0x80, 0x800, 0x10000};  // shortest form's start
-    bool valid = length >= 2 && i == length && code >= LEAST[static_cast<std::size_t>(length)] && code <= 0x10ffff &&
-                 !(code >= 0xd800 && code <= 0xdfff) && code != 0xfffe && code != 0xffff;
-    if (valid) {
-      std::fwrite(p, 1, static_cast<std::size_t>(length), out);
-      p += length;
-    } else {
-      put(REPLACEMENT);
-      p += i > 1 ? i : 1;  // the bytes read as one broken character, or the lone byte
+        out->append(text, at, n);
+      at += n;
     }
   }
-}
 
-// The step of 1, 2 or 5 times a power of ten nearest above span / parts, with the decimals that
-// show it.
-double nice_step(double span, int parts, int *decimals) {
-  double rough = span / parts;
-  double power = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = power;
-  for (double factor : {2.0, 5.0, 10.0})
-    if (step < rough) step = power * factor;
-  int digits = -static_cast<int>(std::floor(std::log10(step) + 1e-9));
-  *decimals = digits > 0 ? digits : 0;
-  return step;
-}
-
-// Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for
-// the others.
-constexpr double MOST_HZ = 1e12;
-constexpr double LEAST_LOG_HZ = 1e-9;  // the logarithmic axis' lowest; below it counts as 0 Hz
-
-bool usable(double hz) { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
-bool placed(double hz) { return usable(hz) && (!log_axis || hz >= LEAST_LOG_HZ); }
-
-double x_of(double hz) {
-  double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
-                       : (hz - x_low) / (x_high - x_low);
-  return LEFT + at * (RIGHT - LEFT);
-}
-
-double y_of(double percent) {
-  double clamped = percent < y_low ? y_low : percent > y_high ? y_high : percent;
-  if (std::isnan(percent)) clamped = y_low;
-  return BOTTOM - (clamped - y_low) / (y_high - y_low) * (BOTTOM - TOP);
-}
-
-// Chooses the frequency axis from the modes' frequencies: logarithmic over whole decades when
-// the positive frequencies span at least a decade, else linear.
-void choose_x_axis() {
-  double low = INFINITY;
-  double high = -INFINITY;
-  double low_positive = INFINITY;
-  for (int row = 0; row < kept_rows; ++row) {
-    double hz = kept_hz[static_cast<std::size_t>(row)];
-    if (!usable(hz)) continue;
-    low = std::fmin(low, hz);
-    high = std::fmax(high, hz);
-    if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
+  // The step of 1, 2 or 5 times a power of ten nearest above span / parts, with the decimals that
+  // show it.
+  static double nice_step(double span, int parts, int *decimals) {
+    double rough = span / parts;
+    double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double factor : {2.0, 5.0, 10.0})
+      if (step < rough) step = power * factor;
+    int digits = -static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    *decimals = digits > 0 ? digits : 0;
+    return step;
   }
-  log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
-  if (log_axis) {
-    x_low = std::pow(10.0, std::floor(std::log10(low_positive)));
-    x_high = std::pow(10.0, std::ceil(std::log10(high)));
-    return;
-  }
-  if (!std::isfinite(low)) {
-    low = 0;
-    high = 1;
-  } else if (!(high - low > 1e-9 * std::fabs(high))) {
-    double half = low != 0 ? std::fabs(low) * 0.1 : 1;
-    low -= half;
-    high += half;
-  }
-  x_step = nice_step(high - low, 8, &x_decimals);
-  x_low = std::floor(low / x_step) * x_step;
-  x_high = std::ceil(high / x_step) * x_step;
-  if (!(x_high > x_low)) x_high = x_low + x_step;
-}
 
-// 0 to 100 %, widened to the shares of the known directions that fall outside.
-void choose_y_axis() {
-  double low = 0;
-  double high = 100;
-  for (int k = 0; k < DIRECTIONS; ++k) {
-    if (!directions[static_cast<std::size_t>(k)].known) continue;
+  // Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for
+  // the others.
+  static constexpr double MOST_HZ = 1e12;
+  static constexpr double LEAST_LOG_HZ = 1e-9;  // the logarithmic axis' lowest; below it counts as 0 Hz
+
+  bool usable(double hz) { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
+  bool placed(double hz) { return usable(hz) && (!log_axis || hz >= LEAST_LOG_HZ); }
+
+  double x_of(double hz) {
+    double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
+                         : (hz - x_low) / (x_high - x_low);
+    return LEFT + at * (RIGHT - LEFT);
+  }
+
+  double y_of(double percent) {
+    double clamped = percent < y_low ? y_low : percent > y_high ? y_high : percent;
+    if (std::isnan(percent)) clamped = y_low;
+    return BOTTOM - (clamped - y_low) / (y_high - y_low) * (BOTTOM - TOP);
+  }
+
+  // Chooses the frequency axis from the modes' frequencies: logarithmic over whole decades when
+  // the positive frequencies span at least a decade, else linear.
+  void choose_x_axis() {
+    double low = INFINITY;
+    double high = -INFINITY;
+    double low_positive = INFINITY;
     for (int row = 0; row < kept_rows; ++row) {
-      double share = kept_cumulative[static_cast<std::size_t>(row)][static_cast<std::size_t>(k)];
-      if (!std::isfinite(share)) continue;
-      low = std::fmin(low, std::fmax(share, -FAR));
-      high = std::fmax(high, std::fmin(share, FAR));
+      double hz = S->rows[static_cast<std::size_t>(row)].hz;
+      if (!usable(hz)) continue;
+      low = std::fmin(low, hz);
+      high = std::fmax(high, hz);
+      if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
     }
-  }
-  y_step = nice_step(high - low, 10, &y_decimals);
-  y_low = std::floor(low / y_step) * y_step;
-  y_high = std::ceil(high / y_step) * y_step;
-}
-
-void put_line(double x1, double y1, double x2, double y2) {
-  put("<line x1=\"");
-  put_coordinate(x1);
-  put("\" y1=\"");
-  put_coordinate(y1);
-  put("\" x2=\"");
-  put_coordinate(x2);
-  put("\" y2=\"");
-  put_coordinate(y2);
-  put("\"/>\n");
-}
-
-// Starts a text element at (x, y); the caller writes its content and "</text>".
-void open_text(double x, double y, const char *attributes) {
-  put("<text x=\"");
-  put_coordinate(x);
-  put("\" y=\"");
-  put_coordinate(y);
-  put("\"");
-  if (*attributes != '\0') {
-    put(" ");
-    put(attributes);
-  }
-  put(">");
-}
-
-void put_x_axis() {
-  put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
-  put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-  if (log_axis) {
-    int decades = static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)));
-    // Minor ticks only while they can be told apart.
-    for (int d = 0; d < decades && decades <= 8; ++d)
-      for (int m = 2; m <= 9; ++m) {
-        double x = x_of(x_low * std::pow(10.0, d) * m);
-        put_line(x, TOP, x, BOTTOM);
-      }
-  }
-  put("</g>\n<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
-  int ticks = log_axis ? static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)))
-                       : static_cast<int>(std::lround((x_high - x_low) / x_step));
-  int every = ticks / 12 + 1;  // labelled ticks at most about a dozen
-  for (int i = 0; i <= ticks; i += every) {
-    double x = LEFT + (RIGHT - LEFT) * i / ticks;
-    put_line(x, TOP, x, BOTTOM + 5);
-  }
-  put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n");
-  for (int i = 0; i <= ticks; i += every) {
-    double x = LEFT + (RIGHT - LEFT) * i / ticks;
-    open_text(x, BOTTOM + 20, "");
+    log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
     if (log_axis) {
-      int power = static_cast<int>(std::lround(std::log10(x_low))) + i;
-      // 0.01, 0.1, 1, 10, 100, 1000, 10000; 1e+06 and 1e-03 beyond.
-      if (power >= -2 && power <= 4)
-        put_fixed(std::pow(10.0, power), power < 0 ? -power : 0);
-      else
-        std::fprintf(out, "1e%+03d", power);
-    } else {
-      put_fixed(x_low + i * x_step, x_decimals);
+      x_low = std::pow(10.0, std::floor(std::log10(low_positive)));
+      x_high = std::pow(10.0, std::ceil(std::log10(high)));
+      return;
     }
-    put("</text>\n");
-  }
-  put("</g>\n");
-  open_text((LEFT + RIGHT) / 2, BOTTOM + 44, "font-size=\"14\" text-anchor=\"middle\"");
-  put(log_axis ? "Frequency (Hz, logarithmic)" : "Frequency (Hz)");
-  put("</text>\n</g>\n");
-}
-
-void put_y_axis() {
-  put("<g id=\"y-axis\">\n<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-  auto ticks = static_cast<int>(std::lround((y_high - y_low) / y_step));
-  for (int i = 0; i <= ticks; ++i) {
-    double y = BOTTOM - (BOTTOM - TOP) * i / ticks;
-    put_line(LEFT - 5, y, RIGHT, y);
-  }
-  put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"end\">\n");
-  for (int i = 0; i <= ticks; ++i) {
-    open_text(LEFT - 8, BOTTOM - (BOTTOM - TOP) * i / ticks + 4.5, "");
-    put_fixed(y_low + i * y_step, y_decimals);
-    put("</text>\n");
-  }
-  put("</g>\n");
-  put("<text transform=\"translate(24 ");
-  put_coordinate((TOP + BOTTOM) / 2);
-  put(") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Cumulative effective mass (% of the direction&apos;s "
-      "mass)</text>\n</g>\n");
-}
-
-void put_stroke(const series_style &style, const char *width) {
-  put(" fill=\"none\" stroke=\"");
-  put(style.colour);
-  put("\" stroke-width=\"");
-  put(width);
-  put("\"");
-  if (*style.dashes != '\0') {
-    put(" stroke-dasharray=\"");
-    put(style.dashes);
-    put("\"");
-  }
-}
-
-void put_marker(const series_style &style, double x, double y, const char *attributes) {
-  put("<path ");
-  put(attributes);
-  put(" d=\"M");
-  put_coordinate(x);
-  put(" ");
-  put_coordinate(y);
-  put(style.marker);
-  put("\" fill=\"#ffffff\" stroke=\"");
-  put(style.colour);
-  put("\" stroke-width=\"2\"/>\n");
-}
-
-// The direction's running share as steps: level from one mode to the next, up (or down) at each
-// mode. Modes that cannot be placed add their mass at the next one that can; the line begins at
-// the share of those before the first placed mode.
-void put_series(int k) {
-  const series_style &style = STYLES[static_cast<std::size_t>(k)];
-  put("<path id=\"");
-  put(style.id);
-  put("\" class=\"series\"");
-  put_stroke(style, "2.2");
-  put(" stroke-linejoin=\"round\" d=\"");
-  double before = 0;
-  long x_now = 0;  // where the line stands, in tenths of a pixel
-  long y_now = 0;
-  long x_next = 0;  // the last mode's place and level, drawn when the level next changes
-  long y_next = 0;
-  bool started = false;
-  auto step = [&]() {
-    if (y_next == y_now) return;
-    if (x_next != x_now) {
-      put("H");
-      put_coordinate(static_cast<double>(x_next) / 10);
-      x_now = x_next;
+    if (!std::isfinite(low)) {
+      low = 0;
+      high = 1;
+    } else if (!(high - low > 1e-9 * std::fabs(high))) {
+      double half = low != 0 ? std::fabs(low) * 0.1 : 1;
+      low -= half;
+      high += half;
     }
-    put("V");
-    put_coordinate(static_cast<double>(y_next) / 10);
-    y_now = y_next;
-  };
-  for (int row = 0; row < kept_rows; ++row) {
-    auto r = static_cast<std::size_t>(row);
-    double share = kept_cumulative[r][static_cast<std::size_t>(k)];
-    if (!placed(kept_hz[r])) {
-      if (!started) before = share;
-      continue;
-    }
-    long x = std::lround(x_of(kept_hz[r]) * 10);
-    if (!started) {
-      started = true;
-      x_now = x_next = std::lround(LEFT * 10);
-      y_now = y_next = std::lround(y_of(before) * 10);
-      put("M");
-      put_coordinate(LEFT);
-      put(" ");
-      put_coordinate(static_cast<double>(y_now) / 10);
-    }
-    if (x != x_next) {
-      step();
-      x_next = x;
-    }
-    y_next = std::lround(y_of(share) * 10);
+    x_step = nice_step(high - low, 8, &x_decimals);
+    x_low = std::floor(low / x_step) * x_step;
+    x_high = std::ceil(high / x_step) * x_step;
+    if (!(x_high > x_low)) x_high = x_low + x_step;
   }
-  if (started) {
-    step();
-    put("H");
-    put_coordinate(RIGHT);
-  }
-  put("\"/>\n");
-}
 
-// The row at which the direction reaches the criterion; -1 when none kept.
-int criterion_row(int k) {
-  const direction_figures &d = directions[static_cast<std::size_t>(k)];
-  if (d.criterion_mode == 0) return -1;
-  for (int row = 0; row < kept_rows; ++row) {
-    auto r = static_cast<std::size_t>(row);
-    if (kept_mode[r] == d.criterion_mode && kept_cumulative[r][static_cast<std::size_t>(k)] >= criterion * (1 - 1e-12))
-      return row;
+  // 0 to 100 %, widened to the shares of the known directions that fall outside.
+  void choose_y_axis() {
+    double low = 0;
+    double high = 100;
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      if (!S->directions[static_cast<std::size_t>(k)].known) continue;
+      for (int row = 0; row < kept_rows; ++row) {
+        double share = S->rows[static_cast<std::size_t>(row)].share[static_cast<std::size_t>(k)];
+        if (!std::isfinite(share)) continue;
+        low = std::fmin(low, std::fmax(share, -FAR));
+        high = std::fmax(high, std::fmin(share, FAR));
+      }
+    }
+    y_step = nice_step(high - low, 10, &y_decimals);
+    y_low = std::floor(low / y_step) * y_step;
+    y_high = std::ceil(high / y_step) * y_step;
   }
-  return -1;
-}
 
-// Where each direction reaches the criterion: a marker, a line down to the frequency axis and the
-// mode's number beside it. Labels close together are moved apart.
-void put_crossings() {
-  std::array<double, DIRECTIONS> label_x{};
-  std::array<int, DIRECTIONS> rows{};
-  for (int k = 0; k < DIRECTIONS; ++k) {
-    auto i = static_cast<std::size_t>(k);
-    rows[i] = directions[i].known ? criterion_row(k) : -1;
-    if (rows[i] >= 0 && !placed(kept_hz[static_cast<std::size_t>(rows[i])])) rows[i] = -1;
-    label_x[i] = rows[i] >= 0 ? x_of(kept_hz[static_cast<std::size_t>(rows[i])]) : 0;
+  void put_line(double x1, double y1, double x2, double y2) {
+    put("<line x1=\"");
+    put_coordinate(x1);
+    put("\" y1=\"");
+    put_coordinate(y1);
+    put("\" x2=\"");
+    put_coordinate(x2);
+    put("\" y2=\"");
+    put_coordinate(y2);
+    put("\"/>\n");
   }
-  // Labels stand left of their line, in order of frequency, at least a label's height apart.
-  std::array<int, DIRECTIONS> by_x = {0, 1, 2};
-  for (int i = 1; i < DIRECTIONS; ++i)
-    for (int j = i; j > 0 && label_x[static_cast<std::size_t>(by_x[static_cast<std::size_t>(j)])] <
-                                 label_x[static_cast<std::size_t>(by_x[static_cast<std::size_t>(j - 1)])];
-         --j)
-      std::swap(by_x[static_cast<std::size_t>(j)], by_x[static_cast<std::size_t>(j - 1)]);
-  std::array<double, DIRECTIONS> text_x{};
-  double last = -INFINITY;
-  for (int k : by_x) {
-    auto i = static_cast<std::size_t>(k);
-    if (rows[i] < 0) continue;
-    text_x[i] = std::fmax(label_x[i] - 4, last + 16);
-    last = text_x[i];
-  }
-  put("<g id=\"crossings\" font-size=\"12\">\n");
-  for (int k = 0; k < DIRECTIONS; ++k) {
-    auto i = static_cast<std::size_t>(k);
-    if (rows[i] < 0) continue;
-    const series_style &style = STYLES[i];
-    auto r = static_cast<std::size_t>(rows[i]);
-    double x = label_x[i];
-    double y = y_of(kept_cumulative[r][i]);
-    put("<line class=\"drop\" x1=\"");
+
+  // Starts a text element at (x, y); the caller writes its content and "</text>".
+  void open_text(double x, double y, const char *attributes) {
+    put("<text x=\"");
     put_coordinate(x);
+    put("\" y=\"");
+    put_coordinate(y);
+    put("\"");
+    if (*attributes != '\0') {
+      put(" ");
+      put(attributes);
+    }
+    put(">");
+  }
+
+  void put_x_axis() {
+    put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
+    put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
+    if (log_axis) {
+      int decades = static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)));
+      // Minor ticks only while they can be told apart.
+      for (int d = 0; d < decades && decades <= 8; ++d)
+        for (int m = 2; m <= 9; ++m) {
+          double x = x_of(x_low * std::pow(10.0, d) * m);
+          put_line(x, TOP, x, BOTTOM);
+        }
+    }
+    put("</g>\n<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
+    int ticks = log_axis ? static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)))
+                         : static_cast<int>(std::lround((x_high - x_low) / x_step));
+    int every = ticks / 12 + 1;  // labelled ticks at most about a dozen
+    for (int i = 0; i <= ticks; i += every) {
+      double x = LEFT + (RIGHT - LEFT) * i / ticks;
+      put_line(x, TOP, x, BOTTOM + 5);
+    }
+    put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n");
+    for (int i = 0; i <= ticks; i += every) {
+      double x = LEFT + (RIGHT - LEFT) * i / ticks;
+      open_text(x, BOTTOM + 20, "");
+      if (log_axis) {
+        int power = static_cast<int>(std::lround(std::log10(x_low))) + i;
+        // 0.01, 0.1, 1, 10, 100, 1000, 10000; 1e+06 and 1e-03 beyond.
+        if (power >= -2 && power <= 4)
+          put_fixed(std::pow(10.0, power), power < 0 ? -power : 0);
+        else
+          putf("1e%+03d", power);
+      } else {
+        put_fixed(x_low + i * x_step, x_decimals);
+      }
+      put("</text>\n");
+    }
+    put("</g>\n");
+    open_text((LEFT + RIGHT) / 2, BOTTOM + 44, "font-size=\"14\" text-anchor=\"middle\"");
+    put(log_axis ? "Frequency (Hz, logarithmic)" : "Frequency (Hz)");
+    put("</text>\n</g>\n");
+  }
+
+  void put_y_axis() {
+    put("<g id=\"y-axis\">\n<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
+    auto ticks = static_cast<int>(std::lround((y_high - y_low) / y_step));
+    for (int i = 0; i <= ticks; ++i) {
+      double y = BOTTOM - (BOTTOM - TOP) * i / ticks;
+      put_line(LEFT - 5, y, RIGHT, y);
+    }
+    put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"end\">\n");
+    for (int i = 0; i <= ticks; ++i) {
+      open_text(LEFT - 8, BOTTOM - (BOTTOM - TOP) * i / ticks + 4.5, "");
+      put_fixed(y_low + i * y_step, y_decimals);
+      put("</text>\n");
+    }
+    put("</g>\n");
+    put("<text transform=\"translate(24 ");
+    put_coordinate((TOP + BOTTOM) / 2);
+    put(") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Cumulative effective mass (% of the direction&apos;s "
+        "mass)</text>\n</g>\n");
+  }
+
+  void put_stroke(const series_style &style, const char *width) {
+    put(" fill=\"none\" stroke=\"");
+    put(style.colour);
+    put("\" stroke-width=\"");
+    put(width);
+    put("\"");
+    if (*style.dashes != '\0') {
+      put(" stroke-dasharray=\"");
+      put(style.dashes);
+      put("\"");
+    }
+  }
+
+  void put_marker(const series_style &style, double x, double y, const char *attributes) {
+    put("<path ");
+    put(attributes);
+    put(" d=\"M");
+    put_coordinate(x);
+    put(" ");
+    put_coordinate(y);
+    put(style.marker);
+    put("\" fill=\"#ffffff\" stroke=\"");
+    put(style.colour);
+    put("\" stroke-width=\"2\"/>\n");
+  }
+
+  // The direction's running share as steps: level from one mode to the next, up (or down) at each
+  // mode. Modes that cannot be placed add their mass at the next one that can; the line begins at
+  // the share of those before the first placed mode.
+  void put_series(int k) {
+    const series_style &style = STYLES[static_cast<std::size_t>(k)];
+    put("<path id=\"");
+    put(style.id);
+    put("\" class=\"series\"");
+    put_stroke(style, "2.2");
+    put(" stroke-linejoin=\"round\" d=\"");
+    double before = 0;
+    long x_now = 0;  // where the line stands, in tenths of a pixel
+    long y_now = 0;
+    long x_next = 0;  // the last mode's place and level, drawn when the level next changes
+    long y_next = 0;
+    bool started = false;
+    auto step = [&]() {
+      if (y_next == y_now) return;
+      if (x_next != x_now) {
+        put("H");
+        put_coordinate(static_cast<double>(x_next) / 10);
+        x_now = x_next;
+      }
+      put("V");
+      put_coordinate(static_cast<double>(y_next) / 10);
+      y_now = y_next;
+    };
+    for (int row = 0; row < kept_rows; ++row) {
+      auto r = static_cast<std::size_t>(row);
+      double share = S->rows[r].share[static_cast<std::size_t>(k)];
+      if (!placed(S->rows[r].hz)) {
+        if (!started) before = share;
+        continue;
+      }
+      long x = std::lround(x_of(S->rows[r].hz) * 10);
+      if (!started) {
+        started = true;
+        x_now = x_next = std::lround(LEFT * 10);
+        y_now = y_next = std::lround(y_of(before) * 10);
+        put("M");
+        put_coordinate(LEFT);
+        put(" ");
+        put_coordinate(static_cast<double>(y_now) / 10);
+      }
+      if (x != x_next) {
+        step();
+        x_next = x;
+      }
+      y_next = std::lround(y_of(share) * 10);
+    }
+    if (started) {
+      step();
+      put("H");
+      put_coordinate(RIGHT);
+    }
+    put("\"/>\n");
+  }
+
+  // The listed row at which the direction reaches the criterion; -1 when none is listed.
+  int criterion_row(int k) {
+    const Direction &d = S->directions[static_cast<std::size_t>(k)];
+    if (!d.criterion || d.criterion->row >= S->rows.size()) return -1;
+    return static_cast<int>(d.criterion->row);
+  }
+
+  // Where each direction reaches the criterion: a marker, a line down to the frequency axis and the
+  // mode's number beside it. Labels close together are moved apart.
+  void put_crossings() {
+    std::array<double, DIRECTIONS> label_x{};
+    std::array<int, DIRECTIONS> rows{};
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      auto i = static_cast<std::size_t>(k);
+      rows[i] = S->directions[i].known ? criterion_row(k) : -1;
+      if (rows[i] >= 0 && !placed(S->rows[static_cast<std::size_t>(rows[i])].hz)) rows[i] = -1;
+      label_x[i] = rows[i] >= 0 ? x_of(S->rows[static_cast<std::size_t>(rows[i])].hz) : 0;
+    }
+    // Labels stand left of their line, in order of frequency, at least a label's height apart.
+    std::array<int, DIRECTIONS> by_x = {0, 1, 2};
+    for (int i = 1; i < DIRECTIONS; ++i)
+      for (int j = i; j > 0 && label_x[static_cast<std::size_t>(by_x[static_cast<std::size_t>(j)])] <
+                                   label_x[static_cast<std::size_t>(by_x[static_cast<std::size_t>(j - 1)])];
+           --j)
+        std::swap(by_x[static_cast<std::size_t>(j)], by_x[static_cast<std::size_t>(j - 1)]);
+    std::array<double, DIRECTIONS> text_x{};
+    double last = -INFINITY;
+    for (int k : by_x) {
+      auto i = static_cast<std::size_t>(k);
+      if (rows[i] < 0) continue;
+      text_x[i] = std::fmax(label_x[i] - 4, last + 16);
+      last = text_x[i];
+    }
+    put("<g id=\"crossings\" font-size=\"12\">\n");
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      auto i = static_cast<std::size_t>(k);
+      if (rows[i] < 0) continue;
+      const series_style &style = STYLES[i];
+      auto r = static_cast<std::size_t>(rows[i]);
+      double x = label_x[i];
+      double y = y_of(S->rows[r].share[i]);
+      put("<line class=\"drop\" x1=\"");
+      put_coordinate(x);
+      put("\" y1=\"");
+      put_coordinate(y);
+      put("\" x2=\"");
+      put_coordinate(x);
+      put("\" y2=\"");
+      put_coordinate(BOTTOM);
+      put("\"");
+      put(" stroke=\"");
+      put(style.colour);
+      put("\" stroke-width=\"1\" stroke-dasharray=\"1 3\"/>\n");
+      char id[32];
+      std::snprintf(id, sizeof id, "id=\"%s-criterion\"", style.id);
+      put_marker(style, x, y, id);
+      put("<text transform=\"translate(");
+      put_coordinate(text_x[i]);
+      put(" ");
+      put_coordinate(BOTTOM - 6);
+      put(") rotate(-90)\" fill=\"");
+      put(style.colour);
+      putf("\">T%d: mode %lld</text>\n", k + 1, S->rows[r].mode);
+    }
+    put("</g>\n");
+  }
+
+  void put_criterion_line() {
+    double y = y_of(S->criterion);
+    put("<g id=\"criterion\">\n<line x1=\"");
+    put_coordinate(LEFT);
     put("\" y1=\"");
     put_coordinate(y);
     put("\" x2=\"");
-    put_coordinate(x);
+    put_coordinate(RIGHT);
     put("\" y2=\"");
-    put_coordinate(BOTTOM);
-    put("\"");
-    put(" stroke=\"");
-    put(style.colour);
-    put("\" stroke-width=\"1\" stroke-dasharray=\"1 3\"/>\n");
-    char id[32];
-    std::snprintf(id, sizeof id, "id=\"%s-criterion\"", style.id);
-    put_marker(style, x, y, id);
-    put("<text transform=\"translate(");
-    put_coordinate(text_x[i]);
-    put(" ");
-    put_coordinate(BOTTOM - 6);
-    put(") rotate(-90)\" fill=\"");
-    put(style.colour);
-    std::fprintf(out, "\">T%d: mode %lld</text>\n", k + 1, kept_mode[r]);
-  }
-  put("</g>\n");
-}
-
-void put_criterion_line() {
-  double y = y_of(criterion);
-  put("<g id=\"criterion\">\n<line x1=\"");
-  put_coordinate(LEFT);
-  put("\" y1=\"");
-  put_coordinate(y);
-  put("\" x2=\"");
-  put_coordinate(RIGHT);
-  put("\" y2=\"");
-  put_coordinate(y);
-  put("\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"8 3 2 3\"/>\n");
-  open_text(LEFT + 6, y - 6, "font-size=\"12\" fill=\"#333333\"");
-  put("criterion ");
-  char number[32];
-  format_shortest(number, sizeof number, criterion);
-  put(number);
-  put(" %</text>\n</g>\n");
-}
-
-// One line of the legend per direction: its line and marker, its share and where it reaches the
-// criterion, or why it has no share.
-void put_legend() {
-  put("<g id=\"legend\" font-size=\"13\">\n");
-  for (int k = 0; k < DIRECTIONS; ++k) {
-    auto i = static_cast<std::size_t>(k);
-    const series_style &style = STYLES[i];
-    const direction_figures &d = directions[i];
-    double y = BOTTOM + 76 + 20 * k;
-    if (d.known) {
-      put("<path");
-      put_stroke(style, "2.2");
-      put(" d=\"M");
-      put_coordinate(LEFT);
-      put(" ");
-      put_coordinate(y - 4.5);
-      put("h44\"/>\n");
-      put_marker(style, LEFT + 22, y - 4.5, "class=\"key\"");
-    }
-    open_text(LEFT + 56, y, "");
-    std::fprintf(out, "T%d  ", k + 1);
-    if (!d.known) {
-      put("no percentage: ");
-      put_text(d.why);
-      put("</text>\n");
-      continue;
-    }
-    put_fixed(d.percent, 1);
-    put(" % of ");
-    put_fixed(d.mass_lbm, 3);
-    put(" lbm, ");
+    put_coordinate(y);
+    put("\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"8 3 2 3\"/>\n");
+    open_text(LEFT + 6, y - 6, "font-size=\"12\" fill=\"#333333\"");
+    put("criterion ");
     char number[32];
-    format_shortest(number, sizeof number, criterion);
+    format_shortest(number, sizeof number, S->criterion);
     put(number);
-    if (d.criterion_mode != 0) {
-      std::fprintf(out, " %% at mode %lld", d.criterion_mode);
-      if (std::isfinite(d.criterion_hz)) {
-        put(" (");
-        put_fixed(d.criterion_hz, 2);
-        put(" Hz)");
-      } else {
-        put(" (no frequency)");
+    put(" %</text>\n</g>\n");
+  }
+
+  // One line of the legend per direction: its line and marker, and the sentence of the text summary.
+  void put_legend() {
+    put("<g id=\"legend\" font-size=\"13\">\n");
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      auto i = static_cast<std::size_t>(k);
+      const series_style &style = STYLES[i];
+      double y = BOTTOM + 76 + 20 * k;
+      if (S->directions[i].known) {
+        put("<path");
+        put_stroke(style, "2.2");
+        put(" d=\"M");
+        put_coordinate(LEFT);
+        put(" ");
+        put_coordinate(y - 4.5);
+        put("h44\"/>\n");
+        put_marker(style, LEFT + 22, y - 4.5, "class=\"key\"");
       }
-    } else if (d.criterion_past_kept) {
-      std::fprintf(out, " %% reached past the first %d rows", SURVEY_MODES);
-    } else {
-      put(" % not reached");
+      open_text(LEFT + 56, y, "");
+      putf("T%d  ", k + 1);
+      put_text(direction_sentence(*S, k));
+      put("</text>\n");
     }
+    put("</g>\n");
+  }
+
+  // What the plot cannot show: modes without a frequency, modes the axis cannot hold,
+  // rows past those kept, or nothing at all.
+  struct unplaced {
+    int without = 0;       // modes without a frequency
+    int beyond = 0;        // beyond the axis's reach
+    int not_positive = 0;  // at or near 0 Hz on a logarithmic axis
+    int notes = 0;         // lines the notes take
+  };
+
+  unplaced count_unplaced() {
+    unplaced u;
+    for (int row = 0; row < kept_rows; ++row) {
+      double hz = S->rows[static_cast<std::size_t>(row)].hz;
+      if (!std::isfinite(hz))
+        ++u.without;
+      else if (!usable(hz))
+        ++u.beyond;
+      else if (!placed(hz))
+        ++u.not_positive;
+    }
+    u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (S->mem_rows > kept_rows) +
+              (kept_rows == 0 || u.without + u.beyond + u.not_positive == kept_rows);
+    return u;
+  }
+
+  void put_notes() {
+    unplaced u = count_unplaced();
+    int without = u.without;
+    int beyond = u.beyond;
+    int not_positive = u.not_positive;
+    put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
+    double y = BOTTOM + 144;
+    auto note = [this, &y]() {
+      open_text(LEFT, y, "class=\"note\"");
+      y += NOTE_STEP;
+    };
+    if (kept_rows == 0 || without + beyond + not_positive == kept_rows) {
+      note();
+      put(kept_rows == 0 ? "No effective-mass rows: nothing to plot.</text>\n"
+                         : "No mode can be placed by its frequency: nothing to plot.</text>\n");
+    }
+    if (without > 0) {
+      note();
+      putf("Not shown: %d %s without a frequency.</text>\n", without, without == 1 ? "mode" : "modes");
+    }
+    if (beyond > 0) {
+      note();
+      putf("Not shown: %d %s beyond 1e12 Hz.</text>\n", beyond, beyond == 1 ? "mode" : "modes");
+    }
+    if (not_positive > 0) {
+      note();
+      putf("Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
+           not_positive == 1 ? "mode" : "modes");
+    }
+    if (S->mem_rows > kept_rows) {
+      note();
+      putf("Not shown: the %lld rows past row %d.</text>\n", S->mem_rows - kept_rows, LISTED_ROWS);
+    }
+    put("</g>\n");
+  }
+
+  void put_title(std::string_view report) {
+    open_text(LEFT, 32, "id=\"title\" font-size=\"18\" font-weight=\"bold\"");
+    put("Cumulative effective mass: ");
+    put_text(report);
+    put("</text>\n");
+    open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
+    put_text(figures_sentence(*S));
     put("</text>\n");
   }
-  put("</g>\n");
-}
-
-// What the plot cannot show: modes without a frequency, modes the axis cannot hold,
-// rows past those kept, or nothing at all.
-struct unplaced {
-  int without = 0;       // modes without a frequency
-  int beyond = 0;        // beyond the axis's reach
-  int not_positive = 0;  // at or near 0 Hz on a logarithmic axis
-  int notes = 0;         // lines the notes take
 };
 
-unplaced count_unplaced() {
-  unplaced u;
-  for (int row = 0; row < kept_rows; ++row) {
-    double hz = kept_hz[static_cast<std::size_t>(row)];
-    if (!std::isfinite(hz))
-      ++u.without;
-    else if (!usable(hz))
-      ++u.beyond;
-    else if (!placed(hz))
-      ++u.not_positive;
-  }
-  u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (mem_rows > kept_rows) +
-            (kept_rows == 0 || u.without + u.beyond + u.not_positive == kept_rows);
-  return u;
-}
-
-void put_notes() {
-  unplaced u = count_unplaced();
-  int without = u.without;
-  int beyond = u.beyond;
-  int not_positive = u.not_positive;
-  put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
-  double y = BOTTOM + 144;
-  auto note = [&y]() {
-    open_text(LEFT, y, "class=\"note\"");
-    y += NOTE_STEP;
-  };
-  if (kept_rows == 0 || without + beyond + not_positive == kept_rows) {
-    note();
-    put(kept_rows == 0 ? "No effective-mass rows: nothing to plot.</text>\n"
-                       : "No mode can be placed by its frequency: nothing to plot.</text>\n");
-  }
-  if (without > 0) {
-    note();
-    std::fprintf(out, "Not shown: %d %s without a frequency.</text>\n", without, without == 1 ? "mode" : "modes");
-  }
-  if (beyond > 0) {
-    note();
-    std::fprintf(out, "Not shown: %d %s beyond 1e12 Hz.</text>\n", beyond, beyond == 1 ? "mode" : "modes");
-  }
-  if (not_positive > 0) {
-    note();
-    std::fprintf(out, "Not shown on the logarithmic axis: %d %s at or near 0 Hz.</text>\n", not_positive,
-                 not_positive == 1 ? "mode" : "modes");
-  }
-  if (mem_rows > kept_rows) {
-    note();
-    std::fprintf(out, "Not shown: the %lld rows past row %d.</text>\n", mem_rows - kept_rows, SURVEY_MODES);
-  }
-  put("</g>\n");
-}
-
-void put_title(const char *report) {
-  open_text(LEFT, 32, "id=\"title\" font-size=\"18\" font-weight=\"bold\"");
-  put("Cumulative effective mass: ");
-  put_text(report);
-  put("</text>\n");
-  open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
-  std::fprintf(out, "%lld %s", eigen_rows, eigen_rows == 1 ? "mode" : "modes");
-  if (eigen_rows > 0 && std::isfinite(first_hz) && std::isfinite(last_hz)) {
-    put(", ");
-    put_fixed(first_hz, 2);
-    put(" to ");
-    put_fixed(last_hz, 2);
-    put(" Hz");
-  }
-  if (mass_known) {
-    put(", total mass ");
-    put_fixed(mass_lbm, 3);
-    put(" lbm");
-  } else {
-    put(", total mass unknown");
-  }
-  put("</text>\n");
-}
-
-}  // namespace
-
-bool write_plot(const char *report, const char *folder) {
-  std::array<char, PATH_SIZE> path{};
-  out = open_in_folder(folder, "modal_mass.svg", path);
-  if (out == nullptr) return false;
+void Drawing::draw(std::string_view report) {
   choose_x_axis();
   choose_y_axis();
   // Two lines of notes fit below the legend; more make the picture taller.
   int note_lines = count_unplaced().notes;
   int height = HEIGHT + (note_lines > 2 ? (note_lines - 2) * NOTE_STEP : 0);
-  std::fprintf(out,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
-               "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
-               WIDTH, height, WIDTH, height);
+  putf(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
+      "viewBox=\"0 0 %d %d\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n",
+      WIDTH, height, WIDTH, height);
   put("<title>Cumulative effective mass: ");
   put_text(report);
   put("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
@@ -633,14 +592,17 @@ bool write_plot(const char *report, const char *folder) {
   put("\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1\"/>\n");
   put_criterion_line();
   for (int k = 0; k < DIRECTIONS; ++k)
-    if (directions[static_cast<std::size_t>(k)].known) put_series(k);
+    if (S->directions[static_cast<std::size_t>(k)].known) put_series(k);
   put_crossings();
   put_legend();
   put_notes();
   put("</svg>\n");
-  bool written = close_in_folder(out, path.data());
-  out = nullptr;
-  return written;
+}
+
+}  // namespace
+
+void write_plot(const Survey &survey, const Subject &subject, std::string &sink) {
+  Drawing(survey, sink).draw(subject.report);
 }
 
 }  // namespace modalyx

@@ -1,4 +1,4 @@
-// The survey's state, what the passes feed it, and the arithmetic of its figures, done once.
+// What the passes tell the survey, and the arithmetic of its figures, done once.
 #include "survey/survey.h"
 
 #include <algorithm>
@@ -6,293 +6,317 @@
 #include <cstring>
 #include <limits>
 
-#include "extract/extract.h"
-#include "extract/number_forms.h"
-#include "tables/mass_tables.h"
+#include "common/number_forms.h"
+#include "survey/forms.h"
 
 namespace modalyx {
-
-bool survey_reads_on = false;
-bool survey_done = false;
-double criterion = 90.0;
-
-std::array<Seen, SECTIONS> section_seen{};
-long long eigen_rows = 0;
-double first_hz = 0;
-double last_hz = 0;
-long long mem_rows = 0;
-bool mass_known = false;
-double mass_lbm = 0;
-std::array<direction_figures, DIRECTIONS> directions{};
-
-int kept_rows = 0;
-std::array<long long, SURVEY_MODES> kept_mode{};
-std::array<std::array<std::array<char, MASS_WORD_SIZE>, MASS_COLUMNS>, SURVEY_MODES> kept_words{};
-std::array<double, SURVEY_MODES> kept_hz{};
-std::array<std::array<double, DIRECTIONS>, SURVEY_MODES> kept_cumulative{};
-
-int note_count = 0;
-std::array<std::array<char, NOTE_SIZE>, MOST_NOTES> notes{};
-
 namespace {
 
 constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
-constexpr double MAIN_SHARE = 10.0;  // per cent of a direction's mass that makes a mode a main mode
-constexpr const char *AXES = "XYZ";  // the mass summary's directions of T1, T2 and T3
+constexpr double MAIN_SHARE = 10.0;              // per cent of a direction's mass that makes a mode a main mode
+constexpr long long KEPT_FREQUENCIES = 1000000;  // eigenvalue rows whose frequency is kept, as many as rows counted
+constexpr const char *AXES = "XYZ";              // the mass summary's directions of T1, T2 and T3
+constexpr int FILE_MASS_LINES = 5;               // the lines of the mass summary that "mass.out" holds
 
-std::array<long, SECTIONS> section_bound{};
-std::array<double, SURVEY_MODES> eigen_hz{};  // frequencies of the first eigenvalue rows
-std::array<double, DIRECTIONS> mass_sum{};    // every row's T1, T2, T3 summed
-std::array<double, DIRECTIONS> summary_mass{};
-std::array<bool, DIRECTIONS> summary_known{};
-// The largest masses of each direction over every row, largest first, for the main modes.
-std::array<std::array<long long, MAIN_MODES>, DIRECTIONS> top_mode{};
-std::array<std::array<double, MAIN_MODES>, DIRECTIONS> top_mass{};
-std::array<int, DIRECTIONS> top_count{};
-bool pf_cut = false;
-bool mem_cut = false;
-long long copied_rows = 0;  // rows that went to "mem.out"
-long long copied_first = 0;
-long long copied_last = 0;
-
-void keep_top(int k, long long mode, double mass) {
-  auto &modes = top_mode[static_cast<std::size_t>(k)];
-  auto &masses = top_mass[static_cast<std::size_t>(k)];
-  int &count = top_count[static_cast<std::size_t>(k)];
-  int at = count;
-  while (at > 0 && masses[static_cast<std::size_t>(at - 1)] < mass) --at;
-  if (at >= MAIN_MODES) return;
-  for (int i = (count < MAIN_MODES ? count : MAIN_MODES - 1); i > at; --i) {
-    modes[static_cast<std::size_t>(i)] = modes[static_cast<std::size_t>(i - 1)];
-    masses[static_cast<std::size_t>(i)] = masses[static_cast<std::size_t>(i - 1)];
-  }
-  modes[static_cast<std::size_t>(at)] = mode;
-  masses[static_cast<std::size_t>(at)] = mass;
-  if (count < MAIN_MODES) ++count;
-}
-
-// The word of the row in its first size - 1 characters; a longer word as its value's shortest form.
-void keep_words(const char *line, const mass_row &row,
-                std::array<std::array<char, MASS_WORD_SIZE>, MASS_COLUMNS> &out) {
+// The first count words of a line.
+std::vector<std::string> words_of(const char *line, std::size_t count) {
+  std::vector<std::string> words;
   const char *p = line;
-  for (int word = 0; word <= MASS_COLUMNS; ++word) {
+  while (words.size() < count) {
     while (is_space(*p)) ++p;
+    if (*p == '\0') break;
     const char *start = p;
     while (*p != '\0' && !is_space(*p)) ++p;
-    if (word == 0) continue;
-    auto &kept = out[static_cast<std::size_t>(word - 1)];
-    auto length = static_cast<std::size_t>(p - start);
-    if (length < kept.size()) {
-      std::memcpy(kept.data(), start, length);
-      kept[length] = '\0';
-    } else {
-      format_shortest(kept.data(), kept.size(), row.x[static_cast<std::size_t>(word - 1)]);
-    }
+    words.emplace_back(start, static_cast<std::size_t>(p - start));
   }
-}
-
-void add_note(const char *text) {
-  if (note_count >= MOST_NOTES) return;
-  auto &note = notes[static_cast<std::size_t>(note_count++)];
-  std::snprintf(note.data(), note.size(), "%s", text);
+  return words;
 }
 
 // "1,000,000": a bound as the notes say it.
-void grouped(char *out, std::size_t size, long value) {
-  char digits[32];
-  int n = std::snprintf(digits, sizeof digits, "%ld", value);
-  std::size_t at = 0;
-  for (int i = 0; i < n && at + 1 < size; ++i) {
-    if (i > 0 && (n - i) % 3 == 0 && at + 2 < size) out[at++] = ',';
-    out[at++] = digits[i];
+std::string grouped(long value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
-  out[at] = '\0';
+  return out;
 }
 
-// "no mass summary found", "no eigenvalue table found in the first 2,000,000 lines".
-void note_section(int section, const char *what, const char *before, const char *after) {
-  Seen seen = section_seen[static_cast<std::size_t>(section)];
-  if (seen == Seen::found) return;
-  std::array<char, NOTE_SIZE> text{};
-  if (seen == Seen::cut) {
-    std::snprintf(text.data(), text.size(), "the report ends inside the %s", what);
-  } else if (seen == Seen::bound) {
-    char bound[32];
-    grouped(bound, sizeof bound, section_bound[static_cast<std::size_t>(section)]);
-    std::snprintf(text.data(), text.size(), "no %s found %s%s lines%s", what, before, bound, after);
-  } else {
-    std::snprintf(text.data(), text.size(), "no %s found", what);
-  }
-  add_note(text.data());
+// The share of mass that sum is, in per cent: divided first, so that masses near the top of the
+// double range do not overflow on the way.
+double share_of(double sum, double mass) { return sum / mass * 100.0; }
+
+}  // namespace
+
+bool Survey::no_sections() const {
+  return std::none_of(sections.begin(), sections.end(), [](Seen seen) { return seen == Seen::found; });
 }
 
-void work_out_direction(int k) {
+void SurveyReader::reset(double criterion) {
+  *this = SurveyReader{};
+  criterion_ = criterion;
+  seen_.fill(Seen::report_end);
+}
+
+void SurveyReader::section(int section, Seen seen, long bound) {
+  seen_[static_cast<std::size_t>(section)] = seen;
+  bound_[static_cast<std::size_t>(section)] = bound;
+}
+
+void SurveyReader::eigen_row(double frequency) {
+  if (eigen_rows_ == 0) first_hz_ = frequency;
+  last_hz_ = frequency;
+  if (eigen_rows_ < KEPT_FREQUENCIES) eigen_hz_.push_back(frequency);
+  ++eigen_rows_;
+}
+
+void SurveyReader::frequencies_full(int capacity) { frequency_capacity_ = capacity; }
+
+void SurveyReader::pf_row() { ++pf_rows_; }
+void SurveyReader::pf_cut() { pf_cut_ = true; }
+void SurveyReader::mem_cut() { mem_cut_ = true; }
+void SurveyReader::mem_bound(long lines) { mem_bound_ = lines; }
+
+void SurveyReader::mem_line(const char *line, bool copied) {
+  mass_row row{};
+  if (!read_mass_row(line, &row)) return;
+  if (copied) {
+    ++copied_rows_;
+    copied_modes_.push_back(row.m);
+  }
+  Counted counted{row.m, {row.x[0], row.x[1], row.x[2]}};
+  counted_.push_back(counted);
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    mass_sum_[k] += row.x[k];
+    // The largest masses, largest first; the first of equal masses stays first.
+    auto &top = top_[k];
+    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < row.x[k]; });
+    if (at - top.begin() >= MAIN_MODES) continue;
+    top.insert(at, Top{row.m, row.x[k]});
+    if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
+  }
+  if (listed_.size() >= static_cast<std::size_t>(LISTED_ROWS)) return;
+  SurveyRow listed;
+  listed.mode = row.m;
+  // The six words exactly as the report prints them, whatever their length.
+  std::vector<std::string> words = words_of(line, MASS_VALUES + 1);
+  for (std::size_t i = 0; i < MASS_VALUES && i + 1 < words.size(); ++i) listed.masses[i] = words[i + 1];
+  listed_.push_back(std::move(listed));
+}
+
+void SurveyReader::mass_line(const char *line) {
+  int index = mass_lines_++;
+  if (std::strstr(line, "MASS AXIS SYSTEM") != nullptr) {
+    axis_line_seen_ = true;
+    return;
+  }
+  if (!axis_line_seen_) return;
+  std::vector<std::string> words = words_of(line, 2);
+  if (words.empty() || words[0].size() != 1) return;
+  const char *axis = std::strchr(AXES, words[0][0]);
+  if (axis == nullptr || words[0][0] == '\0') return;
+  MassRow &row = mass_rows_[static_cast<std::size_t>(axis - AXES)];
+  if (row.seen) return;
+  row.seen = true;
+  row.in_file = index < FILE_MASS_LINES;
+  if (words.size() < 2) return;
+  double value = 0;
+  if (!ends_word(read_number(words[1].c_str(), &value, false))) return;
+  row.known = true;
+  row.mass = value;
+  row.word = words[1];
+}
+
+bool SurveyReader::wants_mass_lines() const {
+  return axis_line_seen_ && std::any_of(mass_rows_.begin(), mass_rows_.end(), [](const MassRow &r) { return !r.seen; });
+}
+
+void SurveyReader::add_section_notes(Survey &s) const {
+  struct Named {
+    const char *what;
+    const char *before;
+    const char *after;
+  };
+  const std::array<Named, SECTIONS> named = {{{"eigenvalue table", "in the first ", ""},
+                                              {"participation factor table", "in the ", " after the eigenvalue table"},
+                                              {"effective-mass table", "in the first ", ""},
+                                              {"mass summary", "in the first ", ""}}};
+  for (std::size_t i = 0; i < SECTIONS; ++i) {
+    const Named &n = named[i];
+    if (seen_[i] == Seen::cut)
+      s.notes.push_back(std::string("the report ends inside the ") + n.what);
+    else if (seen_[i] == Seen::bound)
+      s.notes.push_back(std::string("no ") + n.what + " found " + n.before + grouped(bound_[i]) + " lines" + n.after);
+    else if (seen_[i] == Seen::report_end)
+      s.notes.push_back(std::string("no ") + n.what + " found");
+  }
+}
+
+// One note per file that lacks rows, saying what it holds.
+void SurveyReader::add_file_notes(Survey &s) const {
+  bool eigen = seen_[SECTION_EIGEN] == Seen::found;
+  bool mem = seen_[SECTION_MEM] == Seen::found;
+  std::string m = std::to_string(s.mem_rows);
+  if (seen_[SECTION_PF] == Seen::found) {
+    if (pf_cut_)
+      s.notes.emplace_back("pf.out: the copy stopped at its limit of 501 rows");
+    else if (eigen && pf_rows_ < eigen_rows_)
+      s.notes.push_back("pf.out holds " + std::to_string(pf_rows_) + " rows for " + std::to_string(eigen_rows_) +
+                        " modes: the participation factor table stops at a line that is no row");
+  }
+  if (mem && mem_cut_) {
+    if (copied_modes_.empty())
+      s.notes.push_back("mem.out holds none of the " + m + " modes");
+    else
+      s.notes.push_back("mem.out holds modes " + std::to_string(copied_modes_.front()) + " to " +
+                        std::to_string(copied_modes_.back()) + " of " + m);
+  }
+  if (mem) {
+    // The joined tables take the rows of "mem.out" in order up to the first mode that has no
+    // frequency kept for it; rows below mode 1 are passed over.
+    long long limit = std::min<long long>(eigen_rows_, frequency_capacity_ > 0 ? frequency_capacity_ : eigen_rows_);
+    long long joined = 0;
+    long long first = 0;
+    long long last = 0;
+    bool stopped_at_capacity = false;
+    for (long long mode : copied_modes_) {
+      if (mode > limit) {
+        stopped_at_capacity = frequency_capacity_ > 0 && mode > frequency_capacity_;
+        break;
+      }
+      if (mode < 1) continue;
+      if (joined++ == 0) first = mode;
+      last = mode;
+    }
+    if (joined < s.mem_rows) {
+      std::string text = joined == 0 ? "the joined tables hold none of the " + m + " modes"
+                                     : "the joined tables hold modes " + std::to_string(first) + " to " +
+                                           std::to_string(last) + " of " + m;
+      if (stopped_at_capacity) text += ": frequencies are kept for " + std::to_string(frequency_capacity_) + " modes";
+      s.notes.push_back(text);
+    }
+  }
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    const MassRow &row = mass_rows_[k];
+    if (seen_[SECTION_MASS] != Seen::found) break;
+    if (row.seen && !row.in_file)
+      s.notes.push_back(std::string("mass.out lacks the mass summary's ") + AXES[k] + " row");
+  }
+  if (s.mem_rows > LISTED_ROWS)
+    s.notes.push_back("modes past row " + std::to_string(LISTED_ROWS) + " are counted but not listed");
+  if (mem_bound_ > 0)
+    s.notes.push_back("the effective-mass rows were counted in the first " + grouped(mem_bound_) +
+                      " lines after its title only: no TOTAL line there");
+}
+
+void SurveyReader::work_out_direction(int k, Survey &s) const {
   auto index = static_cast<std::size_t>(k);
-  direction_figures &d = directions[index];
-  d = direction_figures{};
-  d.percent = d.mass_lbm = d.criterion_hz = NONE;
+  Direction &d = s.directions[index];
+  d.percent = d.mass_lbm = NONE;
   char axis = AXES[k];
-  bool mem = section_seen[SECTION_MEM] == Seen::found;
-  bool summary = section_seen[SECTION_MASS] == Seen::found;
-  if (summary && summary_known[index]) d.mass_lbm = summary_mass[index] * G_TOTAL;
+  bool mem = seen_[SECTION_MEM] == Seen::found;
+  bool summary = seen_[SECTION_MASS] == Seen::found;
+  const MassRow &row = mass_rows_[index];
+  bool mass_known = summary && row.known;
+  double mass = row.mass;
+  if (mass_known) {
+    d.mass_word = row.word;
+    d.mass_lbm = mass * G_TOTAL;
+    if (std::isfinite(mass) && !std::isfinite(d.mass_lbm)) {
+      d.mass_lbm = NONE;
+      s.notes.push_back(std::string("the ") + axis + " mass " + row.word +
+                        " is too large to show in lbm: it is shown in the report's unit");
+    }
+  }
   if (!mem && !summary) {
-    std::snprintf(d.why, sizeof d.why, "no effective-mass table and no mass summary");
+    d.why = "no effective-mass table and no mass summary";
   } else if (!mem) {
-    std::snprintf(d.why, sizeof d.why, "no effective-mass table");
+    d.why = "no effective-mass table";
   } else if (!summary) {
-    std::snprintf(d.why, sizeof d.why, "no mass summary");
-  } else if (!summary_known[index]) {
-    std::snprintf(d.why, sizeof d.why, "the mass summary has no %c mass", axis);
-  } else if (!std::isfinite(summary_mass[index])) {
-    std::snprintf(d.why, sizeof d.why, "the %c mass is no finite number", axis);
-  } else if (!std::isfinite(mass_sum[index])) {
-    std::snprintf(d.why, sizeof d.why, "the T%d effective masses add up to no finite number", k + 1);
-  } else if (!(summary_mass[index] > 0)) {
-    char number[FORM_SIZE];
-    format_fixed(number, d.mass_lbm, 0, 3);
-    std::snprintf(d.why, sizeof d.why, "the %c mass is %.60s lbm", axis, number);
+    d.why = "no mass summary";
+  } else if (!row.seen) {
+    d.why = std::string("the mass summary has no ") + axis + " row";
+  } else if (!row.known) {
+    d.why = std::string("the mass summary has no ") + axis + " mass";
+  } else if (!std::isfinite(mass)) {
+    d.why = std::string("the ") + axis + " mass is no finite number";
+  } else if (!std::isfinite(mass_sum_[index])) {
+    d.why = "the T" + std::to_string(k + 1) + " effective masses add up to no finite number";
+  } else if (!(mass > 0)) {
+    d.why = std::string("the ") + axis + " mass is " + mass_phrase(d.mass_lbm, d.mass_word);
+  } else if (!std::isfinite(share_of(mass_sum_[index], mass))) {
+    d.why = "the T" + std::to_string(k + 1) + " share of the " + axis + " mass is no finite number";
   } else {
     d.known = true;
   }
   if (!d.known) {
-    for (int row = 0; row < kept_rows; ++row) kept_cumulative[static_cast<std::size_t>(row)][index] = NONE;
+    for (SurveyRow &r : s.rows) r.share[index] = NONE;
     return;
   }
 
-  double mass = summary_mass[index];
-  d.percent = 100.0 * mass_sum[index] / mass;
-  for (int row = 0; row < kept_rows; ++row) {
-    auto r = static_cast<std::size_t>(row);
-    double sum = kept_cumulative[r][index];
-    kept_cumulative[r][index] = 100.0 * sum / mass;
-    if (d.criterion_mode == 0 && 100.0 * sum >= criterion * mass) {
-      d.criterion_mode = kept_mode[r];
-      d.criterion_hz = kept_hz[r];
+  // One rule everywhere: the running share is sum / mass * 100, summed in table order, and the
+  // criterion is reached at the first row whose share, a finite number, is at least the criterion.
+  d.percent = share_of(mass_sum_[index], mass);
+  double sum = 0;
+  for (std::size_t i = 0; i < counted_.size(); ++i) {
+    sum += counted_[i].mass[index];
+    double share = share_of(sum, mass);
+    if (!std::isfinite(share)) share = NONE;
+    if (i < s.rows.size()) s.rows[i].share[index] = share;
+    if (!d.criterion && std::isfinite(share) && share >= s.criterion) {
+      long long mode = counted_[i].mode;
+      d.criterion = Crossing{mode, mode_hz(mode), share, i};
     }
   }
-  if (d.criterion_mode == 0 && mem_rows > kept_rows && 100.0 * mass_sum[index] >= criterion * mass)
-    d.criterion_past_kept = true;
 
-  for (int i = 0; i < top_count[index]; ++i) {
-    double share = 100.0 * top_mass[index][static_cast<std::size_t>(i)] / mass;
-    if (i > 0 && share < MAIN_SHARE) break;
-    long long mode = top_mode[index][static_cast<std::size_t>(i)];
-    d.main[static_cast<std::size_t>(d.main_count++)] = {mode, mode_hz(mode), share};
+  for (const Top &top : top_[index]) {
+    double share = share_of(top.mass, mass);
+    if (!std::isfinite(share) || (!d.main.empty() && share < MAIN_SHARE)) break;
+    d.main.push_back(MainMode{top.mode, mode_hz(top.mode), share});
   }
 }
 
-}  // namespace
-
-void survey_section(int section, Seen seen, long bound) {
-  section_seen[static_cast<std::size_t>(section)] = seen;
-  section_bound[static_cast<std::size_t>(section)] = bound;
+double SurveyReader::mode_hz(long long m) const {
+  if (m < 1 || m > static_cast<long long>(eigen_hz_.size())) return NONE;
+  return eigen_hz_[static_cast<std::size_t>(m - 1)];
 }
 
-void survey_eigen_row(double frequency) {
-  if (eigen_rows == 0) first_hz = frequency;
-  last_hz = frequency;
-  if (eigen_rows < SURVEY_MODES) eigen_hz[static_cast<std::size_t>(eigen_rows)] = frequency;
-  ++eigen_rows;
-}
+Survey SurveyReader::finish() const {
+  Survey s;
+  s.finished = true;
+  s.criterion = criterion_;
+  s.sections = seen_;
+  s.eigen_rows = eigen_rows_;
+  s.first_hz = eigen_rows_ > 0 ? first_hz_ : NONE;
+  s.last_hz = eigen_rows_ > 0 ? last_hz_ : NONE;
+  s.mem_rows = static_cast<long long>(counted_.size());
+  s.rows = listed_;
+  for (SurveyRow &row : s.rows) row.hz = mode_hz(row.mode);
 
-void survey_mem_line(const char *line, bool copied) {
-  mass_row row{};
-  if (!read_mass_row(line, &row)) return;
-  ++mem_rows;
-  if (copied) {
-    if (copied_rows++ == 0) copied_first = row.m;
-    copied_last = row.m;
+  add_section_notes(s);
+  const MassRow &z = mass_rows_[2];
+  bool summary = seen_[SECTION_MASS] == Seen::found;
+  s.mass_lbm = NONE;
+  if (summary && z.known) {
+    s.mass_word = z.word;
+    s.mass_lbm = z.mass * G_TOTAL;
+    if (std::isfinite(z.mass) && !std::isfinite(s.mass_lbm)) s.mass_lbm = NONE;
   }
-  for (int k = 0; k < DIRECTIONS; ++k) {
-    mass_sum[static_cast<std::size_t>(k)] += row.x[static_cast<std::size_t>(k)];
-    keep_top(k, row.m, row.x[static_cast<std::size_t>(k)]);
-  }
-  if (kept_rows >= SURVEY_MODES) return;
-  auto r = static_cast<std::size_t>(kept_rows++);
-  kept_mode[r] = row.m;
-  keep_words(line, row, kept_words[r]);
-  kept_cumulative[r] = mass_sum;  // the running sums, made shares once the masses are known
-}
-
-void survey_direction_mass(int direction, bool known, double mass) {
-  summary_known[static_cast<std::size_t>(direction)] = known;
-  summary_mass[static_cast<std::size_t>(direction)] = known ? mass : 0;
-}
-
-void survey_pf_cut() { pf_cut = true; }
-void survey_mem_cut() { mem_cut = true; }
-
-double mode_hz(long long m) {
-  if (m < 1 || m > eigen_rows || m > SURVEY_MODES) return NONE;
-  return eigen_hz[static_cast<std::size_t>(m - 1)];
-}
-
-bool no_sections() {
-  return std::none_of(section_seen.begin(), section_seen.end(), [](Seen seen) { return seen == Seen::found; });
-}
-
-void survey_finish() {
-  survey_done = true;
-  note_count = 0;
-  note_section(SECTION_EIGEN, "eigenvalue table", "in the first ", "");
-  note_section(SECTION_PF, "participation factor table", "in the ", " after the eigenvalue table");
-  note_section(SECTION_MEM, "effective-mass table", "in the first ", "");
-  note_section(SECTION_MASS, "mass summary", "in the first ", "");
-  mass_known = section_seen[SECTION_MASS] == Seen::found && summary_known[2];
-  mass_lbm = mass_known ? summary_mass[2] * G_TOTAL : NONE;
-  if (section_seen[SECTION_MASS] == Seen::found && !summary_known[2])
-    add_note("the mass summary's last line has no mass");
-  if (eigen_rows == 0) first_hz = last_hz = NONE;
+  if (summary && z.seen && !z.known) s.notes.emplace_back("the mass summary's last line has no mass");
+  if (summary && !axis_line_seen_) s.notes.emplace_back("the mass summary has no MASS AXIS SYSTEM line");
+  for (std::size_t k = 0; summary && axis_line_seen_ && k < DIRECTIONS; ++k)
+    if (!mass_rows_[k].seen) s.notes.push_back(std::string("the mass summary has no ") + AXES[k] + " row");
   // A title found without a row under it is likely a text that merely holds the words.
-  if (section_seen[SECTION_EIGEN] == Seen::found && eigen_rows == 0) add_note("the eigenvalue table has no rows");
-  if (section_seen[SECTION_MEM] == Seen::found && mem_rows == 0) add_note("the effective-mass table has no rows");
-
-  std::array<char, NOTE_SIZE> text{};
-  if (section_seen[SECTION_EIGEN] == Seen::found && section_seen[SECTION_MEM] == Seen::found &&
-      eigen_rows != mem_rows) {
-    std::snprintf(text.data(), text.size(), "%lld eigenvalue rows, %lld effective-mass rows", eigen_rows, mem_rows);
-    add_note(text.data());
-  }
-  if (eigen_rows > FREQ_CAPACITY) {
-    std::snprintf(text.data(), text.size(), "more than %d modes: the joined tables stop at mode %d", FREQ_CAPACITY,
-                  FREQ_CAPACITY);
-    add_note(text.data());
-  }
-  if (pf_cut) add_note("pf.out: the copy stopped at its limit of 501 rows");
-  if (mem_cut) {
-    if (copied_rows > 0)
-      std::snprintf(text.data(), text.size(), "mem.out and the joined tables hold modes %lld to %lld of %lld",
-                    copied_first, copied_last, mem_rows);
-    else
-      std::snprintf(text.data(), text.size(), "mem.out and the joined tables hold none of the %lld modes", mem_rows);
-    add_note(text.data());
-  }
-  if (mem_rows > SURVEY_MODES) {
-    std::snprintf(text.data(), text.size(), "modes past row %d are counted but not listed", SURVEY_MODES);
-    add_note(text.data());
-  }
-
-  for (int row = 0; row < kept_rows; ++row)
-    kept_hz[static_cast<std::size_t>(row)] = mode_hz(kept_mode[static_cast<std::size_t>(row)]);
-  for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k);
-}
-
-void reset_survey() {
-  survey_done = false;
-  section_seen.fill(Seen::report_end);
-  section_bound.fill(0);
-  eigen_rows = mem_rows = 0;
-  first_hz = last_hz = 0;
-  mass_known = false;
-  mass_lbm = 0;
-  mass_sum.fill(0.0);
-  summary_mass.fill(0.0);
-  summary_known.fill(false);
-  top_count.fill(0);
-  pf_cut = mem_cut = false;
-  copied_rows = copied_first = copied_last = 0;
-  kept_rows = 0;
-  note_count = 0;
+  if (seen_[SECTION_EIGEN] == Seen::found && eigen_rows_ == 0) s.notes.emplace_back("the eigenvalue table has no rows");
+  if (seen_[SECTION_MEM] == Seen::found && s.mem_rows == 0)
+    s.notes.emplace_back("the effective-mass table has no rows");
+  if (seen_[SECTION_EIGEN] == Seen::found && seen_[SECTION_MEM] == Seen::found && eigen_rows_ != s.mem_rows)
+    s.notes.push_back(std::to_string(eigen_rows_) + " eigenvalue rows, " + std::to_string(s.mem_rows) +
+                      " effective-mass rows");
+  add_file_notes(s);
+  for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k, s);
+  return s;
 }
 
 }  // namespace modalyx

@@ -1,111 +1,146 @@
-// The survey of one report for the command-line form: what the passes found, fed to it as they
-// read, and the figures worked out once from that (the share of each direction's mass that the
-// modes carry, where the criterion is reached, the modes that carry most). The seven files are not
-// read back: the figures count every row of the report's tables, whatever the files' limits.
+// The survey of one report for the command-line form: what the passes found, told to it as they
+// read (listener.h), and the figures worked out once from that (the share of each direction's mass
+// that the modes carry, where the criterion is reached, the modes that carry most). The seven files
+// are not read back: the figures count every row of the report's tables, whatever the files' limits.
+//
+//   SurveyReader reader;
+//   reader.reset(criterion);  survey_listener = &reader;  ...the passes...
+//   Survey survey = reader.finish();
 #pragma once
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/mass_row.h"
+#include "survey/listener.h"
 
 namespace modalyx {
 
-constexpr int SURVEY_MODES = 20000;  // effective-mass rows and frequencies kept for the table and the plot
-constexpr int MAIN_MODES = 5;        // main modes listed per direction at most
-constexpr int DIRECTIONS = 3;        // T1, T2, T3 against the mass summary's X, Y, Z
-constexpr int MASS_COLUMNS = 6;      // effective masses per row: T1 T2 T3 R1 R2 R3
-constexpr int MASS_WORD_SIZE = 20;   // a mass as the report prints it, kept for the table
-constexpr int MOST_NOTES = 12;       // plain-word lines of one summary
-constexpr int NOTE_SIZE = 160;
+constexpr int LISTED_ROWS = 20000;  // effective-mass rows listed in the table and the plot
+constexpr int MAIN_MODES = 5;       // main modes listed per direction at most
+constexpr int DIRECTIONS = 3;       // T1, T2, T3 against the mass summary's X, Y, Z
 
-// The four sections, in the order of the passes.
-constexpr int SECTION_EIGEN = 0;
-constexpr int SECTION_PF = 1;
-constexpr int SECTION_MEM = 2;
-constexpr int SECTION_MASS = 3;
-constexpr int SECTIONS = 4;
-
-// How the search for a section ended.
-enum class Seen {
-  found,
-  report_end,  // read to the end of the report without it
-  bound,       // the search's bound was reached first
-  cut,         // found, but the report ends inside it (the mass summary)
+// One row of the effective-mass table as listed: its mode, frequency (NaN when unknown), the six
+// masses as the report prints them and the running share of each direction's mass (NaN when that
+// share is unknown or no finite number).
+struct SurveyRow {
+  long long mode = 0;
+  double hz = 0;
+  std::array<std::string, MASS_VALUES> masses;
+  std::array<double, DIRECTIONS> share{};
 };
-
-// ---- Fed by the passes ----
-
-extern bool survey_reads_on;  // the effective-mass pass reads on past its copy for the survey
-
-// The section's search ended; bound is the search's bound in lines.
-void survey_section(int section, Seen seen, long bound);
-// One row of the eigenvalue table, in order.
-void survey_eigen_row(double frequency);
-// A line of the effective-mass table after its title; copied tells whether it went to "mem.out".
-void survey_mem_line(const char *line, bool copied);
-// A direction's mass from the mass summary, in the report's units; known is false when its line
-// has no second word of its own.
-void survey_direction_mass(int direction, bool known, double mass);
-// The participation copy stopped at its limit; the effective-mass copy stopped at its limit.
-void survey_pf_cut();
-void survey_mem_cut();
-
-// Forgets the report, for the next one.
-void reset_survey();
-
-// ---- The figures, after survey_finish ----
 
 // A mode that carries much of a direction's mass.
-struct main_mode {
-  long long mode;
-  double hz;       // NaN when the eigenvalue table has no row for it
-  double percent;  // of the direction's mass
+struct MainMode {
+  long long mode = 0;
+  double hz = 0;  // NaN when the eigenvalue table has no row for it
+  double percent = 0;
 };
 
-struct direction_figures {
-  bool known;                // a percentage could be worked out
-  char why[NOTE_SIZE];       // else: why not ("no mass summary")
-  double percent;            // of the direction's mass carried by every row; NaN when unknown
-  double mass_lbm;           // the direction's mass in pounds mass; NaN when unknown
-  long long criterion_mode;  // the first mode at which the criterion is reached; 0 when not
-  double criterion_hz;       // its frequency; NaN when unknown
-  bool criterion_past_kept;  // reached only after the rows kept (its mode is not known)
-  int main_count;
-  std::array<main_mode, MAIN_MODES> main;
+// The first row at which a direction's running share reaches the criterion.
+struct Crossing {
+  long long mode = 0;
+  double hz = 0;        // NaN when unknown
+  double percent = 0;   // the running share there
+  std::size_t row = 0;  // its index among every row of the table; listed when below LISTED_ROWS
 };
 
-extern double criterion;  // per cent of each direction's mass the modes should carry; 90 unless set
+struct Direction {
+  bool known = false;     // a share could be worked out
+  std::string why;        // else: why not ("no mass summary")
+  double percent = 0;     // of the direction's mass carried by every row; NaN when unknown
+  double mass_lbm = 0;    // the direction's mass in pounds mass; NaN when unknown or too large
+  std::string mass_word;  // the mass as the report prints it; empty when there is none
+  std::optional<Crossing> criterion;
+  std::vector<MainMode> main;
+};
 
-extern std::array<Seen, SECTIONS> section_seen;
-extern long long eigen_rows;  // rows of the eigenvalue table
-extern double first_hz;       // the first row's frequency and the last's; NaN without rows
-extern double last_hz;
-extern long long mem_rows;  // rows of the effective-mass table, every one
-extern bool mass_known;     // the mass summary's last line gave the total mass
-extern double mass_lbm;     // the total mass in pounds mass; NaN when unknown
-extern std::array<direction_figures, DIRECTIONS> directions;
+struct Survey {
+  bool finished = false;  // the passes ran and finish() worked out the figures
+  double criterion = 90;  // per cent of each direction's mass the modes should carry
+  std::array<Seen, SECTIONS> sections{};
+  long long eigen_rows = 0;  // rows of the eigenvalue table
+  double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
+  double last_hz = 0;
+  long long mem_rows = 0;  // rows of the effective-mass table, every one counted
+  double mass_lbm = 0;     // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
+  std::string mass_word;   // the total mass as the report prints it; empty when unknown
+  std::array<Direction, DIRECTIONS> directions;
+  std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
+  std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
 
-// Rows kept, in table order: mode number, the six masses as printed and as values, the frequency
-// (NaN when unknown) and the running share of each direction's mass (NaN when that is unknown).
-extern int kept_rows;
-extern std::array<long long, SURVEY_MODES> kept_mode;
-extern std::array<std::array<std::array<char, MASS_WORD_SIZE>, MASS_COLUMNS>, SURVEY_MODES> kept_words;
-extern std::array<double, SURVEY_MODES> kept_hz;
-extern std::array<std::array<double, DIRECTIONS>, SURVEY_MODES> kept_cumulative;
+  // True when none of the four sections was found: no report of this kind.
+  bool no_sections() const;
+};
 
-// The summary's plain-word lines: sections not found, copies cut, counts that differ.
-extern int note_count;
-extern std::array<std::array<char, NOTE_SIZE>, MOST_NOTES> notes;
+// Listens to the passes of one report and works out its Survey.
+class SurveyReader final : public SurveyListener {
+ public:
+  // Forgets the report, for the next one, and sets the criterion of its figures.
+  void reset(double criterion);
+  // The figures of what was told since reset.
+  Survey finish() const;
 
-// survey_finish has run for this report (the passes ran).
-extern bool survey_done;
+  void section(int section, Seen seen, long bound) override;
+  void eigen_row(double frequency) override;
+  void frequencies_full(int capacity) override;
+  void pf_row() override;
+  void pf_cut() override;
+  void mem_line(const char *line, bool copied) override;
+  void mem_cut() override;
+  void mem_bound(long lines) override;
+  void mass_line(const char *line) override;
+  bool wants_mass_lines() const override;
 
-// True when none of the four sections was found: no report of this kind.
-bool no_sections();
+ private:
+  // Every row's mode and T1 to T3 masses, for the crossing whatever the rows listed.
+  struct Counted {
+    long long mode;
+    std::array<double, DIRECTIONS> mass;
+  };
+  // A direction's row of the mass summary.
+  struct MassRow {
+    bool seen = false;
+    bool in_file = false;  // among the five lines that "mass.out" holds
+    bool known = false;    // it has a number as its second word
+    double mass = 0;
+    std::string word;
+  };
 
-// Works out the figures from what was fed.
-void survey_finish();
+  void work_out_direction(int k, Survey &s) const;
+  double mode_hz(long long m) const;  // the m-th row's frequency, NaN when unknown
+  void add_section_notes(Survey &s) const;
+  void add_file_notes(Survey &s) const;
 
-// The frequency of mode m (the m-th row of the eigenvalue table) when known, else NaN.
-double mode_hz(long long m);
+  double criterion_ = 90;
+  std::array<Seen, SECTIONS> seen_{};
+  std::array<long, SECTIONS> bound_{};
+  std::vector<double> eigen_hz_;  // the frequencies of the first rows of the eigenvalue table
+  long long eigen_rows_ = 0;
+  double first_hz_ = 0;
+  double last_hz_ = 0;
+  int frequency_capacity_ = 0;  // the joined tables' frequencies, when the table has more rows
+  long long pf_rows_ = 0;
+  bool pf_cut_ = false;
+  bool mem_cut_ = false;
+  long mem_bound_ = 0;  // the count of rows stopped at this many lines after the title
+  std::vector<Counted> counted_;
+  std::vector<SurveyRow> listed_;
+  std::array<double, DIRECTIONS> mass_sum_{};
+  // The largest masses of each direction over every row, largest first, for the main modes.
+  struct Top {
+    long long mode;
+    double mass;
+  };
+  std::array<std::vector<Top>, DIRECTIONS> top_;
+  long long copied_rows_ = 0;  // rows that went to "mem.out"
+  std::vector<long long> copied_modes_;
+  bool axis_line_seen_ = false;  // the mass summary's "MASS AXIS SYSTEM" line
+  int mass_lines_ = 0;
+  std::array<MassRow, DIRECTIONS> mass_rows_;
+};
 
 }  // namespace modalyx

@@ -4,78 +4,28 @@
 //         main modes 1 (12.50 Hz, 60.1 %), 4 (75.30 Hz, 18.2 %)
 #include <cmath>
 
-#include "extract/number_forms.h"
-#include "survey/record.h"
-#include "survey/summaries.h"
-#include "survey/survey.h"
+#include "common/terminal.h"
+#include "survey/writers.h"
 
 namespace modalyx {
-namespace {
 
-void put_criterion() {
-  char number[32];
-  format_shortest(number, sizeof number, criterion);
-  record_printf("%s %%", number);
-}
-
-void put_direction(int k) {
-  const direction_figures &d = directions[static_cast<std::size_t>(k)];
-  record_printf("  T%d  ", k + 1);
-  if (!d.known) {
-    record_printf("no percentage: %s\n", d.why);
-    return;
-  }
-  record_fixed(d.percent, 1);
-  record_put(" % of ");
-  record_fixed(d.mass_lbm, 3);
-  record_put(" lbm, ");
-  put_criterion();
-  if (d.criterion_mode != 0) {
-    record_printf(" at mode %lld", d.criterion_mode);
-    if (!std::isnan(d.criterion_hz)) {
-      record_put(" (");
-      record_fixed(d.criterion_hz, 2);
-      record_put(" Hz)");
+void write_text(const Survey &s, const Subject &subject, std::string &sink) {
+  if (!s.finished) return;
+  // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
+  sink += shown_name(subject.report) + ": " + figures_sentence(s) + ", files in " +
+          shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder) + "\n";
+  for (const std::string &note : s.notes) sink += "  " + note + "\n";
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    const Direction &d = s.directions[static_cast<std::size_t>(k)];
+    sink += "  T" + std::to_string(k + 1) + "  " + direction_sentence(s, k) + "\n";
+    for (std::size_t i = 0; i < d.main.size(); ++i) {
+      const MainMode &m = d.main[i];
+      sink += (i == 0 ? "      main modes " : ", ") + std::to_string(m.mode) + " (";
+      if (std::isfinite(m.hz)) sink += fixed(m.hz, 2) + " Hz, ";
+      sink += fixed(m.percent, 1) + " %)";
     }
-  } else if (d.criterion_past_kept) {
-    record_printf(" reached past the first %d rows", SURVEY_MODES);
-  } else {
-    record_put(" not reached");
+    if (!d.main.empty()) sink += "\n";
   }
-  record_put("\n");
-  for (int i = 0; i < d.main_count; ++i) {
-    const main_mode &m = d.main[static_cast<std::size_t>(i)];
-    record_printf("%s%lld (", i == 0 ? "      main modes " : ", ", m.mode);
-    if (!std::isnan(m.hz)) {
-      record_fixed(m.hz, 2);
-      record_put(" Hz, ");
-    }
-    record_fixed(m.percent, 1);
-    record_put(" %)");
-  }
-  if (d.main_count > 0) record_put("\n");
-}
-
-}  // namespace
-
-void text_summary(const char *report, const char *folder) {
-  record_printf("%s: %lld modes, ", report, eigen_rows);
-  if (eigen_rows > 0) {
-    record_fixed(first_hz, 2);
-    record_put(" to ");
-    record_fixed(last_hz, 2);
-    record_put(" Hz, ");
-  }
-  if (mass_known) {
-    record_put("total mass ");
-    record_fixed(mass_lbm, 3);
-    record_put(" lbm, ");
-  } else {
-    record_put("total mass unknown, ");
-  }
-  record_printf("files in %s\n", *folder != '\0' ? folder : ".");
-  for (int i = 0; i < note_count; ++i) record_printf("  %s\n", notes[static_cast<std::size_t>(i)].data());
-  for (int k = 0; k < DIRECTIONS; ++k) put_direction(k);
 }
 
 }  // namespace modalyx

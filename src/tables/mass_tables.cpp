@@ -34,18 +34,6 @@ void write_row(int slot, const mass_row &row, double frequency, int count, doubl
 
 }  // namespace
 
-bool read_mass_row(const char *line, mass_row *row) {
-  if (std::strstr(line, "E+") == nullptr && std::strstr(line, "E-") == nullptr) return false;
-  if (std::strchr(line, 'T') != nullptr) return false;
-  const char *p = read_whole(line, &row->m);
-  if (!ends_word(p)) return false;
-  for (double &value : row->x) {
-    p = read_number(p, &value, false);
-    if (!ends_word(p)) return false;
-  }
-  return true;
-}
-
 void build_mass_tables() {
   std::FILE *mem = open_reading(file_names[SLOT_MEM].data());
   file_slots[SLOT_MEM] = mem;

@@ -1,5 +1,5 @@
 // Number reading and the fixed output forms.
-#include "extract/number_forms.h"
+#include "common/number_forms.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,58 @@
+// The summary as CSV rows: the same figures as JSON, unknown as an empty field; every field valid
+// UTF-8 (the same readable text as JSON), quoted only when it must be.
+#include <cmath>
+
+#include "common/text_forms.h"
+#include "survey/writers.h"
+
+namespace modalyx {
+namespace {
+
+void number(std::string &sink, double value) {
+  sink += ",";
+  if (std::isfinite(value)) sink += shortest(value);
+}
+
+void text(std::string &sink, std::string_view value) {
+  sink += ",";
+  append_csv_field(sink, readable_utf8(value));
+}
+
+}  // namespace
+
+std::string csv_header() {
+  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent";
+  for (int k = 1; k <= DIRECTIONS; ++k) {
+    std::string t = "t" + std::to_string(k);
+    header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
+  }
+  return header + ",reason\n";
+}
+
+void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
+  bool figures = s.finished && subject.status != "failed";
+  append_csv_field(sink, readable_utf8(subject.report));
+  if (subject.has_folder)
+    text(sink, record_folder(subject.folder));
+  else
+    sink += ",";
+  text(sink, subject.status);
+  sink += ",";
+  if (figures) sink += std::to_string(s.eigen_rows);
+  sink += ",";
+  if (figures) sink += std::to_string(s.mem_rows);
+  number(sink, figures ? s.first_hz : NAN);
+  number(sink, figures ? s.last_hz : NAN);
+  number(sink, figures ? s.mass_lbm : NAN);
+  number(sink, s.criterion);
+  for (const Direction &d : s.directions) {
+    number(sink, figures ? d.percent : NAN);
+    sink += ",";
+    if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
+    number(sink, figures && d.criterion ? d.criterion->hz : NAN);
+  }
+  text(sink, subject.reason);
+  sink += "\n";
+}
+
+}  // namespace modalyx

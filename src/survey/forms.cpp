@@ -1,0 +1,75 @@
+#include "survey/forms.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/number_forms.h"
+
+namespace modalyx {
+
+std::string shortest(double value) {
+  char number[32];
+  int n = format_shortest(number, sizeof number, value);
+  return std::string(number, static_cast<std::size_t>(n));
+}
+
+std::string fixed(double value, int decimals) {
+  char number[FORM_SIZE];
+  int n = format_fixed(number, value, 0, decimals);
+  return std::string(number, static_cast<std::size_t>(n));
+}
+
+std::string shown_share(double percent, double criterion) {
+  std::string text = fixed(percent, 1);
+  if (!std::isfinite(percent)) return text;
+  bool reached = percent >= criterion;
+  // 17 significant digits tell any two doubles apart; past them no decimal helps.
+  for (int decimals = 2; decimals <= 20; ++decimals) {
+    bool shown_reached = std::strtod(text.c_str(), nullptr) >= criterion;
+    if (shown_reached == reached) break;
+    text = fixed(percent, decimals);
+  }
+  return text;
+}
+
+std::string mass_phrase(double lbm, std::string_view word) {
+  if (std::isfinite(lbm) || word.empty()) return fixed(lbm, 3) + " lbm";
+  return std::string(word) + " in the report's unit";
+}
+
+std::string figures_sentence(const Survey &s) {
+  std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode" : " modes");
+  if (s.eigen_rows > 0 && std::isfinite(s.first_hz) && std::isfinite(s.last_hz))
+    text += ", " + fixed(s.first_hz, 2) + " to " + fixed(s.last_hz, 2) + " Hz";
+  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
+    text += ", total mass " + mass_phrase(s.mass_lbm, s.mass_word);
+  else
+    text += ", total mass unknown";
+  return text;
+}
+
+std::string direction_sentence(const Survey &s, int k) {
+  const Direction &d = s.directions[static_cast<std::size_t>(k)];
+  if (!d.known) return "no percentage: " + d.why;
+  std::string text = shown_share(d.percent, s.criterion) + " % of " + mass_phrase(d.mass_lbm, d.mass_word) + ", " +
+                     shortest(s.criterion) + " %";
+  if (d.criterion) {
+    text += " at mode " + std::to_string(d.criterion->mode);
+    if (std::isfinite(d.criterion->hz)) text += " (" + fixed(d.criterion->hz, 2) + " Hz)";
+  } else {
+    text += " not reached";
+  }
+  return text;
+}
+
+std::string record_folder(std::string_view folder) {
+  if (folder.empty()) return ".";
+  std::string out(folder);
+#ifdef _WIN32
+  for (char &c : out)
+    if (c == '\\') c = '/';
+#endif
+  return out;
+}
+
+}  // namespace modalyx

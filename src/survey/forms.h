@@ -1,0 +1,50 @@
+// The forms every writer of the survey shares, each written once: numbers, the phrases and
+// sentences of the summary and the plot, names in records, and the one signature of a writer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "survey/survey.h"
+
+namespace modalyx {
+
+// What a record says about its report beside the figures.
+struct Subject {
+  std::string_view report;  // the report's name as given
+  bool has_folder = true;   // false when no folder was made for its files
+  std::string_view folder;  // the folder of its files; empty for the current folder
+  std::string_view status;  // "ok", "no_sections" or "failed"
+  std::string_view reason;  // the first failure's reason; empty when none
+};
+
+// Every writer appends its whole output for one report to sink, which the caller writes at once.
+using Writer = void (*)(const Survey &, const Subject &, std::string &sink);
+
+// The shortest form that reads back as the same double ("0.1", "1e-05"), "." as decimal point.
+std::string shortest(double value);
+
+// Fixed point with the given decimals, rounding half away from zero on 17 digits.
+std::string fixed(double value, int decimals);
+
+// A share in per cent with one decimal, or more when one would show a share below the criterion
+// as reaching it, or one at or above it as falling short: the printed share never contradicts the
+// verdict.
+std::string shown_share(double percent, double criterion);
+
+// A mass as a summary shows it: "7.721 lbm", or the report's own word with its unit when the mass
+// is too large to show in pounds mass.
+std::string mass_phrase(double lbm, std::string_view word);
+
+// "4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm": the heading's figures, in the text summary
+// and the plot alike.
+std::string figures_sentence(const Survey &s);
+
+// "95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)", or "no percentage: <why>": a direction in the
+// text summary and the plot's legend alike.
+std::string direction_sentence(const Survey &s, int k);
+
+// The folder as records give it: "." for the current folder, "/" between folders on every platform.
+std::string record_folder(std::string_view folder);
+
+}  // namespace modalyx

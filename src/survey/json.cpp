@@ -1,0 +1,93 @@
+// The summary as JSON Lines: one object per report and line, the same figures as the text, numbers
+// in the shortest form that reads back as the same double, unknown as null. Names are readable
+// UTF-8 (U+FFFD for each byte that is none), with their exact bytes in base64 beside them when
+// they are not valid UTF-8.
+#include <cmath>
+
+#include "common/text_forms.h"
+#include "survey/writers.h"
+
+namespace modalyx {
+namespace {
+
+void number(std::string &sink, double value) { sink += std::isfinite(value) ? shortest(value) : "null"; }
+
+// "key":"readable" and, for a name that is not UTF-8, "key_bytes":"base64".
+void name(std::string &sink, const char *key, std::string_view text) {
+  sink += std::string("\"") + key + "\":";
+  append_json_string(sink, readable_utf8(text));
+  if (!is_utf8(text)) sink += std::string(",\"") + key + "_bytes\":\"" + base64(text) + "\"";
+}
+
+void direction(std::string &sink, const Survey &s, int k) {
+  const Direction &d = s.directions[static_cast<std::size_t>(k)];
+  sink += "\"T" + std::to_string(k + 1) + "\":{\"percent\":";
+  number(sink, d.percent);
+  sink += ",\"mass_lbm\":";
+  number(sink, d.mass_lbm);
+  sink += ",\"criterion_mode\":";
+  sink += d.criterion ? std::to_string(d.criterion->mode) : "null";
+  sink += ",\"criterion_hz\":";
+  number(sink, d.criterion ? d.criterion->hz : NAN);
+  sink += ",\"main_modes\":[";
+  for (std::size_t i = 0; i < d.main.size(); ++i) {
+    sink += (i > 0 ? ",{\"mode\":" : "{\"mode\":") + std::to_string(d.main[i].mode) + ",\"hz\":";
+    number(sink, d.main[i].hz);
+    sink += ",\"percent\":";
+    number(sink, d.main[i].percent);
+    sink += "}";
+  }
+  sink += "]}";
+}
+
+}  // namespace
+
+void write_json(const Survey &s, const Subject &subject, std::string &sink) {
+  // A failed report's figures are not to be trusted: they are null, whatever the passes found.
+  bool figures = s.finished && subject.status != "failed";
+  sink += "{";
+  name(sink, "report", subject.report);
+  sink += ",";
+  if (subject.has_folder)
+    name(sink, "folder", record_folder(subject.folder));
+  else
+    sink += "\"folder\":null";
+  sink += ",\"status\":";
+  append_json_string(sink, subject.status);
+  sink += ",\"reason\":";
+  if (subject.reason.empty())
+    sink += "null";
+  else
+    append_json_string(sink, readable_utf8(subject.reason));
+  sink += ",\"modes\":";
+  sink += figures ? std::to_string(s.eigen_rows) : "null";
+  sink += ",\"effective_mass_rows\":";
+  sink += figures ? std::to_string(s.mem_rows) : "null";
+  sink += ",\"first_hz\":";
+  number(sink, figures ? s.first_hz : NAN);
+  sink += ",\"last_hz\":";
+  number(sink, figures ? s.last_hz : NAN);
+  sink += ",\"mass_lbm\":";
+  number(sink, figures ? s.mass_lbm : NAN);
+  sink += ",\"criterion_percent\":";
+  number(sink, s.criterion);
+  sink += ",\"directions\":";
+  if (figures) {
+    sink += "{";
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      if (k > 0) sink += ",";
+      direction(sink, s, k);
+    }
+    sink += "}";
+  } else {
+    sink += "null";
+  }
+  sink += ",\"notes\":[";
+  for (std::size_t i = 0; figures && i < s.notes.size(); ++i) {
+    if (i > 0) sink += ",";
+    append_json_string(sink, readable_utf8(s.notes[i]));
+  }
+  sink += "]}\n";
+}
+
+}  // namespace modalyx

@@ -1,0 +1,7 @@
+#include "survey/listener.h"
+
+namespace modalyx {
+
+SurveyListener *survey_listener = nullptr;
+
+}  // namespace modalyx

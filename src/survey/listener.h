@@ -1,0 +1,50 @@
+// What the passes tell the survey as they read: the small interface by which the passes report to
+// the survey without knowing it, so that the survey needs nothing of theirs. The dialogue sets no
+// listener; the command-line form sets its survey here for the length of a report.
+#pragma once
+
+namespace modalyx {
+
+// The four sections, in the order of the passes.
+constexpr int SECTION_EIGEN = 0;
+constexpr int SECTION_PF = 1;
+constexpr int SECTION_MEM = 2;
+constexpr int SECTION_MASS = 3;
+constexpr int SECTIONS = 4;
+
+// How the search for a section ended.
+enum class Seen {
+  found,
+  report_end,  // read to the end of the report without it
+  bound,       // the search's bound was reached first
+  cut,         // found, but the report ends inside it (the mass summary)
+};
+
+class SurveyListener {
+ public:
+  virtual ~SurveyListener() = default;
+  // The section's search ended; bound is the search's bound in lines.
+  virtual void section(int section, Seen seen, long bound) = 0;
+  // One row of the eigenvalue table, in order.
+  virtual void eigen_row(double frequency) = 0;
+  // The eigenvalue table has more rows than the joined tables keep frequencies for (capacity).
+  virtual void frequencies_full(int capacity) = 0;
+  // A row of the participation table went to "pf.out"; the copy stopped at its limit.
+  virtual void pf_row() = 0;
+  virtual void pf_cut() = 0;
+  // A line of the effective-mass table after its title; copied tells whether it went to "mem.out".
+  virtual void mem_line(const char *line, bool copied) = 0;
+  // The copy of the effective-mass table stopped at its limit; the count of its rows past the copy
+  // stopped at the bound of lines after the title.
+  virtual void mem_cut() = 0;
+  virtual void mem_bound(long lines) = 0;
+  // A line of the mass summary, from its "CENTER OF MASS" line on.
+  virtual void mass_line(const char *line) = 0;
+  // True while the survey still looks for a direction's row of the mass summary.
+  virtual bool wants_mass_lines() const = 0;
+};
+
+// The listener the passes tell; nullptr when none listens.
+extern SurveyListener *survey_listener;
+
+}  // namespace modalyx

@@ -1,0 +1,26 @@
+// A small well-formedness checker for XML 1.0 for the tests and the fuzz target, and the tree it
+// reads.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Element {
+  std::string name;
+  std::map<std::string, std::string> attributes;
+  std::string text;  // character data directly inside, references resolved
+  std::vector<Element> children;
+
+  std::string attribute(const std::string &key) const {
+    auto at = attributes.find(key);
+    return at == attributes.end() ? "" : at->second;
+  }
+};
+
+// Parses a whole XML document; throws std::runtime_error when it is not well-formed.
+Element parse_xml(const std::string &text);
+
+}  // namespace testing_support
