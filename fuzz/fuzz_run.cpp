@@ -84,7 +84,9 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
   modalyx::reset_run_state();
   modalyx::SurveyReader reader;
-  reader.reset(size > 0 ? 1 + data[0] % 100 : 90);
+  SurveySettings settings;
+  settings.criterion = size > 0 ? 1 + data[0] % 100 : 90;
+  reader.reset(settings);
   modalyx::survey_listener = &reader;
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
   bool opened = modalyx::run_passes();

@@ -1,6 +1,7 @@
 // The command line read into one value: the options in any order until "--", the reports as given.
 #include "cli/options.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "extract/number_forms.h"
@@ -14,6 +15,28 @@ bool take_criterion(const char *text, double *criterion) {
   const char *end = read_number(text, &value, false);
   if (end == nullptr || *end != '\0' || is_space(*text) || !(value > 0 && value <= 100)) return false;
   *criterion = value;
+  return true;
+}
+
+// A frequency: a positive finite number, read whole.
+bool take_hz(const char *text, std::optional<double> *hz) {
+  double value = 0;
+  const char *end = read_number(text, &value, false);
+  if (end == nullptr || *end != '\0' || is_space(*text) || !(value > 0 && std::isfinite(value))) return false;
+  *hz = value;
+  return true;
+}
+
+// "T1,T3": a non-empty list of directions, each named once or more, in any case.
+bool take_directions(const char *text, std::array<bool, 3> *directions) {
+  std::array<bool, 3> chosen{};
+  const char *p = text;
+  do {
+    if ((p[0] != 'T' && p[0] != 't') || p[1] < '1' || p[1] > '3' || (p[2] != ',' && p[2] != '\0')) return false;
+    chosen[static_cast<std::size_t>(p[1] - '1')] = true;
+    p += p[2] == ',' ? 3 : 2;
+  } while (*p != '\0');
+  *directions = chosen;
   return true;
 }
 
@@ -88,6 +111,28 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
       if (missing) return usage_error("missing percentage after ", arg);
       if (!take_criterion(value, &o.criterion))
         return usage_error("criterion above 0 and at most 100 expected: ", value);
+    } else if (options && (value = option_value("--max-hz", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing frequency after ", arg);
+      if (!take_hz(value, &o.max_hz)) return usage_error("frequency above 0 Hz expected: ", value);
+    } else if (options && (value = option_value("--directions", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing directions after ", arg);
+      if (!take_directions(value, &o.directions))
+        return usage_error("directions T1, T2, T3 separated by commas expected: ", value);
+    } else if (options && (value = option_value("--files-from", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing file after ", arg);
+      o.files_from.emplace_back(value);
+    } else if (options && (value = option_value("--stdin-name", count, args, &i, &missing)) != nullptr) {
+      if (missing || *value == '\0') return usage_error("missing name after ", arg);
+      o.stdin_name = value;
+    } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
+      if (missing || *value == '\0') return usage_error("missing report after ", arg);
+      o.baseline = value;
+    } else if (options && std::strcmp(arg, "--check") == 0) {
+      o.check = true;
+    } else if (options && (std::strcmp(arg, "--null") == 0 || std::strcmp(arg, "-0") == 0)) {
+      o.null_separated = true;
+    } else if (options && std::strcmp(arg, "--summary-only") == 0) {
+      o.summary_only = true;
     } else if (options && std::strcmp(arg, "--table") == 0) {
       o.table = true;
     } else if (options && std::strcmp(arg, "--plot") == 0) {
@@ -114,7 +159,9 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     }
     if (dir != nullptr && !(o.output_dir = output_folder(dir, rules))) return usage_error("unusable folder: ", dir);
   }
-  if (o.reports.empty()) return usage_error("no report given", "");
+  if (o.summary_only && (o.table || o.plot))
+    return usage_error("--summary-only makes no file: it cannot go with ", o.table ? "--table" : "--plot");
+  if (o.reports.empty() && o.files_from.empty()) return usage_error("no report given", "");
   return line;
 }
 

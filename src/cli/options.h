@@ -1,6 +1,7 @@
 // The command line of the command-line form, read into one value before anything is done.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,15 @@ struct Options {
   bool table = false;                // modal_mass.csv beside the seven files
   bool plot = false;                 // modal_mass.svg beside them
   std::vector<std::string> reports;  // as given, in order
+
+  bool check = false;                                // --check: status 3 when a chosen direction falls short
+  std::array<bool, 3> directions{true, true, true};  // --directions: T1, T2, T3 counted by the check
+  std::optional<double> max_hz;                      // --max-hz: the band of interest's upper end
+  std::vector<std::string> files_from;               // --files-from FILE ("-": standard input), in order
+  bool null_separated = false;                       // --null, -0: those lists are NUL-separated
+  bool summary_only = false;                         // --summary-only: no folder or file is made
+  std::optional<std::string> stdin_name;             // --stdin-name NAME for the report read from "-"
+  std::optional<std::string> baseline;               // --baseline BASE: each report compared with it
 };
 
 // What the command line asks for: a run with its options, the help, the version, or nothing but a

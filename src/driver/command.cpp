@@ -212,6 +212,15 @@ void summarise(const char *report, const char *folder, bool has_folder, const ch
   write_record(record);
 }
 
+// What the figures of every report are judged by.
+SurveySettings survey_settings() {
+  SurveySettings settings;
+  settings.criterion = options.criterion;
+  settings.directions = options.directions;
+  settings.max_hz = options.max_hz;
+  return settings;
+}
+
 // The passes, the survey and the extra files of one report whose files go into folder. False
 // when anything failed.
 bool run_report(const char *report, const char *folder, bool *folder_made) {
@@ -231,7 +240,7 @@ bool run_report(const char *report, const char *folder, bool *folder_made) {
     return false;
   }
   *folder_made = true;
-  survey_reader.reset(options.criterion);
+  survey_reader.reset(survey_settings());
   survey_listener = &survey_reader;
   bool ran = run_passes(folder);
   survey_listener = nullptr;
@@ -244,7 +253,8 @@ bool run_report(const char *report, const char *folder, bool *folder_made) {
     const char *name;
     Writer writer;
   };
-  for (const Extra &extra : {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
+  for (const Extra &extra :
+       {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
     auto [asked, name, writer] = extra;
     if (!asked || !written) continue;
     std::string content;
@@ -259,6 +269,7 @@ bool process(const char *report, const char *folder) {
   reset_run_state();
   survey = Survey{};
   survey.criterion = options.criterion;
+  survey.settings = survey_settings();
   bool folder_made = false;
   bool ok = run_report(report, folder, &folder_made);
   bool none = ok && survey.no_sections();
@@ -303,6 +314,7 @@ int run_command(int count, char **args) {
       tell_reason(report_path(i), std::strerror(ENAMETOOLONG));
       survey = Survey{};
       survey.criterion = options.criterion;
+      survey.settings = survey_settings();
       summarise(report_path(i), "", false, "failed");
       failed = true;
       continue;

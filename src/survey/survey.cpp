@@ -53,9 +53,10 @@ bool Survey::no_sections() const {
   return std::none_of(sections.begin(), sections.end(), [](Seen seen) { return seen == Seen::found; });
 }
 
-void SurveyReader::reset(double criterion) {
+void SurveyReader::reset(const SurveySettings &settings) {
   *this = SurveyReader{};
-  criterion_ = criterion;
+  settings_ = settings;
+  criterion_ = settings.criterion;
   seen_.fill(Seen::report_end);
 }
 
@@ -286,6 +287,7 @@ Survey SurveyReader::finish() const {
   Survey s;
   s.finished = true;
   s.criterion = criterion_;
+  s.settings = settings_;
   s.sections = seen_;
   s.eigen_rows = eigen_rows_;
   s.first_hz = eigen_rows_ > 0 ? first_hz_ : NONE;

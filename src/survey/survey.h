@@ -4,7 +4,7 @@
 // are not read back: the figures count every row of the report's tables, whatever the files' limits.
 //
 //   SurveyReader reader;
-//   reader.reset(criterion);  survey_listener = &reader;  ...the passes...
+//   reader.reset(settings);  survey_listener = &reader;  ...the passes...
 //   Survey survey = reader.finish();
 #pragma once
 
@@ -22,6 +22,13 @@ namespace modalyx {
 constexpr int LISTED_ROWS = 20000;  // effective-mass rows listed in the table and the plot
 constexpr int MAIN_MODES = 5;       // main modes listed per direction at most
 constexpr int DIRECTIONS = 3;       // T1, T2, T3 against the mass summary's X, Y, Z
+
+// What the user asked the figures to be judged by.
+struct SurveySettings {
+  double criterion = 90;                                      // per cent of each direction's mass
+  std::array<bool, DIRECTIONS> directions{true, true, true};  // the directions the check counts and the plot draws
+  std::optional<double> max_hz;                               // the band of interest's upper end, when given
+};
 
 // One row of the effective-mass table as listed: its mode, frequency (NaN when unknown), the six
 // masses as the report prints them and the running share of each direction's mass (NaN when that
@@ -59,8 +66,9 @@ struct Direction {
 };
 
 struct Survey {
-  bool finished = false;  // the passes ran and finish() worked out the figures
-  double criterion = 90;  // per cent of each direction's mass the modes should carry
+  bool finished = false;    // the passes ran and finish() worked out the figures
+  double criterion = 90;    // per cent of each direction's mass the modes should carry
+  SurveySettings settings;  // what the figures were asked for, the criterion among them
   std::array<Seen, SECTIONS> sections{};
   long long eigen_rows = 0;  // rows of the eigenvalue table
   double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
@@ -79,8 +87,8 @@ struct Survey {
 // Listens to the passes of one report and works out its Survey.
 class SurveyReader final : public SurveyListener {
  public:
-  // Forgets the report, for the next one, and sets the criterion of its figures.
-  void reset(double criterion);
+  // Forgets the report, for the next one, and sets what its figures are judged by.
+  void reset(const SurveySettings &settings);
   // The figures of what was told since reset.
   Survey finish() const;
 
@@ -116,6 +124,7 @@ class SurveyReader final : public SurveyListener {
   void add_file_notes(Survey &s) const;
 
   double criterion_ = 90;
+  SurveySettings settings_;
   std::array<Seen, SECTIONS> seen_{};
   std::array<long, SECTIONS> bound_{};
   std::vector<double> eigen_hz_;  // the frequencies of the first rows of the eigenvalue table
