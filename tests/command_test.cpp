@@ -369,7 +369,7 @@ TEST(Command, FailuresSayWhatAndWhy) {
       {{"missing.out"}, "modalyx: missing.out: No such file or directory\n"},
       {{"sub"}, "modalyx: sub: Is a directory\n"},
       {{"-o", "plain/out", "r.out"}, "modalyx: plain: Not a directory\n"},
-      {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory\n"},
+      {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory; the earlier files were kept\n"},
   };
 #ifndef _WIN32
   // The first folder that cannot be made is named, with its reason.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "driver/file_slots.h"
+#include "driver/output_set.h"
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "extract/number_forms.h"
@@ -44,6 +45,13 @@ constexpr const char *USAGE =
     "twice is a usage error. Before anything is made, every output path is checked against\n"
     "every report: an output that would overwrite a report stops the run (status 1).\n"
     "\n"
+    "What a run guarantees about its files: a report's files are written under temporary\n"
+    "dot-names in its folder and renamed into place only when all of them were written; on any\n"
+    "failure or interrupt the folder keeps its earlier files. A run locks each folder while it\n"
+    "writes there (another run into it fails that report), writes nothing through a link, and\n"
+    "with -o records in DIR/NAME/.modalyx which report the files came from: another report's\n"
+    "files there are not replaced without --replace.\n"
+    "\n"
     "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
     "      --format FORM     the summary as text (the default), csv (a header, then one row per\n"
     "                        report) or json (one object per report and line)\n"
@@ -53,6 +61,7 @@ constexpr const char *USAGE =
     "                        masses and the cumulative share of each direction's mass\n"
     "      --plot            also write modal_mass.svg: the cumulative effective mass against\n"
     "                        frequency, with the criterion\n"
+    "      --replace         take over folders under -o that hold another report's files\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "      --                ends the options (for a report whose name begins with -)\n"
@@ -63,9 +72,10 @@ constexpr const char *USAGE =
 std::array<char, PATH_SIZE> output_dir{};  // the folder given with -o, without trailing separators
 bool output_dir_given = false;
 enum class Form { text, csv, json };
-Form form = Form::text;   // of the summary on standard output
-bool with_table = false;  // "modal_mass.csv" beside the seven files
-bool with_plot = false;   // "modal_mass.svg" beside them
+Form form = Form::text;      // of the summary on standard output
+bool with_table = false;     // "modal_mass.csv" beside the seven files
+bool with_plot = false;      // "modal_mass.svg" beside them
+bool replace_taken = false;  // --replace: a folder holding another report's files is taken over
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
@@ -324,7 +334,8 @@ bool reports_are_safe() {
       if ((name == TABLE_NAME && !with_table) || (name == PLOT_NAME && !with_plot)) continue;
       report_identity probe{};
       bool fits = folder[0] != '\0' ? join(output, folder.data(), "/", name) : join(output, name);
-      if (!fits || !identify_file(output.data(), &probe.id)) continue;
+      // The output replaces the entry of its name, a link there included, never what a link leads to.
+      if (!fits || !identify_entry(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
         std::array<char, std::size_t{3} * PATH_SIZE> reason{};
@@ -338,11 +349,11 @@ bool reports_are_safe() {
   return safe;
 }
 
-// Creates the folder and any missing folder above it.
-// Creates the folder and any missing folder above it. A failure is told at the first folder that
-// could not be made, with its reason, since that is where the user must look; a folder above that
-// cannot be made but needs none (a drive, a share) is no failure.
-bool make_folders(const char *path) {
+// Creates the folder and any missing folder above it, following links: the folder a user names
+// may be one. A failure is told at the first folder that could not be made, with its reason, since
+// that is where the user must look; a folder above that cannot be made but needs none (a drive, a
+// share) is no failure.
+bool make_base(const char *path) {
   std::array<char, PATH_SIZE> part{};
   std::array<char, PATH_SIZE> first_failed{};
   std::array<char, 256> reason{};
@@ -364,6 +375,63 @@ bool make_folders(const char *path) {
   }
   tell_reason(first_failed.data(), reason.data());
   return false;
+}
+
+// Opens the report's folder: DIR (made when missing, and may be a link), then each folder of NAME
+// below it, made when missing and entered relative to the one above, never through a link. A
+// link or a file in the place of one fails the report before anything is written.
+bool make_folders(const char *path, folder_handle *folder) {
+  const char *base = output_dir_given ? output_dir.data() : *path != '\0' ? "." : "";
+  if (output_dir_given && !make_base(base)) return false;
+  if (!open_folder(base, folder)) {
+    tell_reason(*base != '\0' ? base : ".", failure_reason());
+    return false;
+  }
+  std::array<char, PATH_SIZE> shown{};
+  join(shown, path);
+  std::size_t at = std::strlen(base);
+  while (shown[at] != '\0') {
+    while (is_separator(shown[at])) ++at;
+    std::size_t end = at;
+    while (shown[end] != '\0' && !is_separator(shown[end])) ++end;
+    if (end == at) break;
+    char separator = shown[end];
+    shown[end] = '\0';
+    folder_handle below;
+    bool entered = enter_folder(*folder, shown.data() + at, &below);
+    close_folder(folder);
+    if (!entered) {
+      tell_reason(shown.data(),
+                  errno == ENOTDIR ? "a link or a file, not a folder: nothing written there" : failure_reason());
+      return false;
+    }
+    *folder = below;
+    shown[end] = separator;
+    at = end;
+  }
+  return true;
+}
+
+// Locks the report's folder and, under -o, checks and records which report its files are of.
+bool begin_folder_set(const char *report, const char *shown, folder_handle &folder) {
+  std::array<char, PATH_SIZE> record{};
+  if (output_dir_given && !canonical_path(report, record)) join(record, report);
+  const char *owner = nullptr;
+  const char *name = *shown != '\0' ? shown : ".";
+  set_start start = begin_set(folder, shown, output_dir_given ? record.data() : nullptr, replace_taken, &owner);
+  if (start == set_start::busy) {
+    tell_reason(name, "being written by another run");
+  } else if (start == set_start::taken) {
+    std::array<char, std::size_t{2} * PATH_SIZE> reason{};
+    std::snprintf(reason.data(), reason.size(),
+                  "holds the files of %s; give both reports to one run, another -o, or --replace", owner);
+    tell_reason(name, reason.data());
+  } else if (start == set_start::failed) {
+    std::array<char, PATH_SIZE + 16> lock{};
+    std::snprintf(lock.data(), lock.size(), "%s/%s", name, LOCK_FILE);
+    tell_reason(lock.data(), failure_reason());
+  }
+  return start == set_start::begun;
 }
 
 // The report's summary in the form asked for, with one write. A report that failed has a record
@@ -393,14 +461,18 @@ bool run_report(const char *report, const char *folder) {
     tell_failure("open", report);
     return false;
   }
-  if (*folder != '\0' && !make_folders(folder)) {
+  folder_handle handle;
+  if (!make_folders(folder, &handle) || !begin_folder_set(report, folder, handle)) {
     close_slot(SLOT_INPUT);
     return false;
   }
-  if (!run_passes(folder)) return false;
-  survey_finish();
-  bool written = (!with_table || write_table(folder)) && (!with_plot || write_plot(report, folder));
-  return written && !run_failed;
+  // The report's files, the table and the plot included, are renamed into place together.
+  bool written = run_passes(folder);
+  if (written) {
+    survey_finish();
+    written = (!with_table || write_table(folder)) && (!with_plot || write_plot(report, folder));
+  }
+  return end_set(written && !run_failed) && written;
 }
 
 // One report: its files and its summary. False when anything failed.
@@ -485,6 +557,8 @@ int run_command(int count, char **args) {
       with_table = true;
     } else if (options && std::strcmp(arg, "--plot") == 0) {
       with_plot = true;
+    } else if (options && std::strcmp(arg, "--replace") == 0) {
+      replace_taken = true;
     } else if (options && std::strcmp(arg, "--") == 0) {
       options = false;
     } else if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {

@@ -47,7 +47,7 @@ bool read_mass_row(const char *line, mass_row *row) {
 }
 
 void build_mass_tables() {
-  std::FILE *mem = open_reading(file_names[SLOT_MEM].data());
+  std::FILE *mem = reopen_slot(SLOT_MEM);
   file_slots[SLOT_MEM] = mem;
   if (mem == nullptr) {
     report_failure("reopen", file_names[SLOT_MEM].data());
