@@ -211,7 +211,7 @@ TEST(Command, HelpVersionAndUsageErrors) {
     RunResult r = run_program(dir.path, "", with_arguments({help}));
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] "
-                                "[--plot] REPORT...\n"))
+                                "[--plot] [--replace]\n               REPORT...\n"))
         << help;
   }
   RunResult version = run_program(dir.path, "", with_arguments({"--version"}));

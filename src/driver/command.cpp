@@ -1,4 +1,5 @@
-// The command-line form, for scripts: modalyx [-o DIR] [--format F] [--criterion PCT] [--table] [--plot] REPORT...
+// The command-line form, for scripts: modalyx [-o DIR] [--format F] [--criterion PCT] [--table] [--plot]
+// [--replace] REPORT...
 // Each report goes through the same passes as in the dialogue and gets the same seven files; instead
 // of the echo lines, one summary per report says what was found and how much of the structure's
 // mass the modes carry in each direction. Every output path of the whole command line is planned,
@@ -27,7 +28,8 @@ constexpr int MOST_REPORTS = 1 << 17;      // reports of one command line
 constexpr int MOST_PARTS = PATH_SIZE / 2;  // folders of one path at most ("a/b/c...")
 
 constexpr const char *USAGE =
-    "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] REPORT...\n"
+    "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] [--replace]\n"
+    "               REPORT...\n"
     "       modalyx --help | --version\n"
     "       modalyx            (no arguments: the dialogue)\n"
     "\n"
@@ -72,10 +74,12 @@ constexpr const char *USAGE =
 std::array<char, PATH_SIZE> output_dir{};  // the folder given with -o, without trailing separators
 bool output_dir_given = false;
 enum class Form { text, csv, json };
-Form form = Form::text;      // of the summary on standard output
-bool with_table = false;     // "modal_mass.csv" beside the seven files
-bool with_plot = false;      // "modal_mass.svg" beside them
-bool replace_taken = false;  // --replace: a folder holding another report's files is taken over
+Form form = Form::text;   // of the summary on standard output
+bool with_table = false;  // "modal_mass.csv" beside the seven files
+bool with_plot = false;   // "modal_mass.svg" beside them
+
+// --replace: a folder holding another report's files is taken over.
+bool replace_taken = false;
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";

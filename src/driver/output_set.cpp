@@ -31,6 +31,7 @@ std::array<char, PATH_SIZE> shown_now{};
 // and cleared after it is gone), it was renamed into place, the earlier file was set aside.
 std::array<volatile std::sig_atomic_t, ALL_OUTPUTS> made{};
 std::array<bool, ALL_OUTPUTS> placed{};
+std::array<bool, ALL_OUTPUTS> replaces{};  // an entry stands at its name
 std::array<bool, ALL_OUTPUTS> aside{};
 // The report the folder records, the one it recorded before, and whether this set writes it.
 std::array<char, RECORD_SIZE> record_new{};
@@ -108,8 +109,7 @@ bool rename_all() {
   for (int i = 0; i < ALL_OUTPUTS; ++i) {
     auto k = static_cast<std::size_t>(i);
     if (made[k] == 0) continue;
-    bool exists = false;
-    if (look_at_entry(folder_now, OUTPUT_FILES[k], &exists) != 0) exists = true;
+    bool exists = replaces[k];
     // The earlier file is set aside first, so that it can be put back.
     aside[k] = exists && rename_in_folder(folder_now, OUTPUT_FILES[k], old_names[k].data());
     if ((exists && !aside[k]) || !rename_in_folder(folder_now, new_names[k].data(), OUTPUT_FILES[k])) {
@@ -135,6 +135,7 @@ bool commit() {
     if (made[static_cast<std::size_t>(i)] == 0) continue;
     bool exists = false;
     int reason = look_at_entry(folder_now, OUTPUT_FILES[static_cast<std::size_t>(i)], &exists);
+    replaces[static_cast<std::size_t>(i)] = exists;
     if (reason != 0) {
       errno = reason;
       report_failure("replace", shown_path(OUTPUT_FILES[static_cast<std::size_t>(i)]).data());
@@ -186,7 +187,7 @@ set_start begin_set(folder_handle &folder, const char *shown, const char *report
     made[k] = 0;
     placed[k] = aside[k] = false;
   }
-  clear_killed_run();
+  if (!folder_now.made) clear_killed_run();
   watch_interrupts(remove_temporaries);
   return set_start::begun;
 }

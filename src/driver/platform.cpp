@@ -313,7 +313,8 @@ bool enter_folder(const folder_handle &parent, const char *name, folder_handle *
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   system_failure = 0;
   if (!wide_in_folder(parent, name, wide)) return false;
-  if (!CreateDirectoryW(wide.data(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  folder->made = CreateDirectoryW(wide.data(), nullptr) != 0;
+  if (!folder->made && GetLastError() != ERROR_ALREADY_EXISTS) {
     take_failure();
     return false;
   }
@@ -657,7 +658,8 @@ bool open_folder(const char *path, folder_handle *folder) {
 
 bool enter_folder(const folder_handle &parent, const char *name, folder_handle *folder) {
   *folder = folder_handle{};
-  if (mkdirat(parent.fd, name, 0777) != 0 && errno != EEXIST) return false;
+  folder->made = mkdirat(parent.fd, name, 0777) == 0;
+  if (!folder->made && errno != EEXIST) return false;
   folder->fd = openat(parent.fd, name, FOLDER_OPEN | O_NOFOLLOW);
   if (folder->fd >= 0) return true;
   if (errno == ELOOP) errno = ENOTDIR;  // a link in its place

@@ -50,6 +50,7 @@ struct folder_handle {
   int fd = -1;                         // the folder (POSIX)
   void *handle = nullptr;              // the folder held open (Windows)
   int lock_fd = -1;                    // the folder's lock file, when locked (POSIX)
+  bool made = false;                   // enter_folder made it: nothing of an earlier run is in it
   void *lock_handle = nullptr;         // (Windows)
   std::array<char, PATH_SIZE> path{};  // the folder's path as opened (Windows names files by it)
 };
