@@ -142,6 +142,7 @@ bool commit() {
       return false;
     }
   }
+  records = records && std::strcmp(record_new.data(), record_old.data()) != 0;  // a re-run records nothing new
   if (records && !write_lock_file(folder_now, record_new.data())) {
     int reason = errno;
     write_lock_file(folder_now, record_old.data());

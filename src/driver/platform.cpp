@@ -673,9 +673,17 @@ void close_folder(folder_handle *folder) {
 }
 
 bool lock_folder(folder_handle *folder, const char *name) {
-  int fd = openat(folder->fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Never waits on a FIFO planted in its place, nor follows a link there.
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = openat(folder->fd, name, O_RDWR | O_CREAT | flags, 0666);
   // Another user's lock file may be read-only for this one: a lock is taken on a file open for reading too.
-  if (fd < 0 && errno == EACCES) fd = openat(folder->fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = openat(folder->fd, name, O_RDONLY | flags);
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    errno = EEXIST;
+  }
   if (fd < 0) {
     if (errno == ELOOP) errno = EEXIST;  // a link planted in its place
     return false;
