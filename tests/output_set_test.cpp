@@ -82,6 +82,28 @@ TEST(OutputSet, TargetThatCannotBeReplacedKeepsTheEarlierFiles) {
   }
 }
 
+#ifdef MODALYX_READ_FAILURE_SHIM
+// A rename that fails half way through the set puts back what the earlier renames replaced: the
+// folder holds its earlier set, or nothing when it held none.
+TEST(OutputSet, FailedRenamePutsBackTheEarlierFiles) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  plant_earlier_set(dir / "out/r");
+  RunOptions options;
+  options.environment = {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_RENAME_TO=fn_mem_u.out"};
+  options.arguments = {"-o", "out", "--table", "--plot", "r.out"};
+  RunResult r = run_program(dir.path, "", options);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("modalyx: out/r/fn_mem_u.out: Device or resource busy; the earlier files were kept\n", r.error);
+  expect_earlier_set(dir / "out/r", "rename failed");
+  EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path));
+
+  options.arguments = {"-o", "fresh", "r.out"};
+  EXPECT_EQ(1, run_program(dir.path, "", options).status);
+  for (const char *name : ALL_NAMES) EXPECT_FALSE(file_exists(dir / ("fresh/r/" + std::string(name)))) << name;
+}
+#endif
+
 // A link planted at an output is replaced, never followed; a linked folder below DIR, or a file
 // there, fails the report and nothing is written through it. DIR itself may be a link.
 TEST(OutputSet, NothingIsWrittenThroughALink) {

@@ -1,6 +1,7 @@
 // Preloaded into the program by a test: after MODALYX_FAIL_READ_AFTER bytes, fread fails as a
 // failing disk would (error flag set, EIO); closing a file whose name ends in
-// MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC).
+// MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC); a
+// new file's rename onto MODALYX_FAIL_RENAME_TO fails.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -46,4 +47,17 @@ extern "C" int fclose(std::FILE *stream) {
   if (!fail) return result;
   errno = ENOSPC;
   return EOF;
+}
+
+// Renaming a new file onto the name MODALYX_FAIL_RENAME_TO fails, as on Windows when a program holds
+// the earlier file open; the earlier file can still be put back.
+extern "C" int renameat(int from_dir, const char *from, int to_dir, const char *to) {
+  using Renameat = int (*)(int, const char *, int, const char *);
+  static auto real = reinterpret_cast<Renameat>(dlsym(RTLD_NEXT, "renameat"));
+  static const char *name = std::getenv("MODALYX_FAIL_RENAME_TO");
+  if (name != nullptr && std::strcmp(to, name) == 0 && std::strncmp(from, ".modalyx-new-", 13) == 0) {
+    errno = EBUSY;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to);
 }
