@@ -15,6 +15,7 @@ namespace {
 // Temporaries and the earlier files set aside during the renames carry these prefixes: dot-names
 // that no output has and that no other program makes, so that those of a killed run can be
 // removed without a doubt.
+constexpr const char *TEMP_PREFIX = ".modalyx-";
 constexpr const char *NEW_PREFIX = ".modalyx-new-";
 constexpr const char *OLD_PREFIX = ".modalyx-old-";
 constexpr std::size_t TEMP_NAME_SIZE = 64;
@@ -188,7 +189,7 @@ set_start begin_set(folder_handle &folder, const char *shown, const char *report
     made[k] = 0;
     placed[k] = aside[k] = false;
   }
-  if (!folder_now.made) clear_killed_run();
+  if (!folder_now.made && folder_has_prefix(folder_now, TEMP_PREFIX)) clear_killed_run();
   watch_interrupts(remove_temporaries);
   return set_start::begun;
 }

@@ -17,13 +17,13 @@
 // after windows.h, which it needs
 #include <shellapi.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #endif
@@ -371,6 +371,18 @@ bool write_lock_file(const folder_handle &folder, const char *text) {
   LARGE_INTEGER end{};
   end.QuadPart = length;
   return SetFilePointerEx(folder.lock_handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(folder.lock_handle);
+}
+
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  std::array<char, 64> pattern;
+  std::snprintf(pattern.data(), pattern.size(), "%s*", prefix);
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!wide_in_folder(folder, pattern.data(), wide)) return true;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide.data(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_FILE_NOT_FOUND;
+  FindClose(search);
+  return true;
 }
 
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
@@ -722,6 +734,21 @@ bool write_lock_file(const folder_handle &folder, const char *text) {
     done += static_cast<std::size_t>(n);
   }
   return ftruncate(folder.lock_fd, static_cast<off_t>(length)) == 0;
+}
+
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) close(fd);
+    return true;
+  }
+  std::size_t length = std::strlen(prefix);
+  bool found = false;
+  for (const struct dirent *entry; !found && (entry = readdir(listing)) != nullptr;)
+    found = std::strncmp(entry->d_name, prefix, length) == 0;
+  closedir(listing);
+  return found;
 }
 
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {

@@ -77,6 +77,9 @@ bool read_lock_file(const folder_handle &folder, char *text, std::size_t size);
 // Replaces the locked file's content with text.
 bool write_lock_file(const folder_handle &folder, const char *text);
 
+// True when a name in the folder begins with prefix (or the folder cannot be listed).
+bool folder_has_prefix(const folder_handle &folder, const char *prefix);
+
 // Looks at the entry name in the folder without opening it or following a link. 0 when it is
 // missing (*exists false) or can be replaced by a rename (a file, a link, a FIFO); otherwise the
 // reason as an errno value: EISDIR for a folder, EACCES for a file that may not be written.
