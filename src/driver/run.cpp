@@ -113,7 +113,7 @@ bool run_passes(const char *folder) {
         return false;
       }
     }
-    if (i != SLOT_INPUT) file_slots[i] = set_active() ? create_output(i - SLOT_FN) : open_output(file_names[i].data());
+    if (i != SLOT_INPUT) file_slots[i] = create_output(i - SLOT_FN);
     if (file_slots[i] == nullptr) {
       tell_file_failure("open", file_names[i].data());
       for (int k = SLOT_INPUT; k < i; ++k) close_slot(k);
