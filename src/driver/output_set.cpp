@@ -174,8 +174,11 @@ set_start begin_set(folder_handle &folder, const char *shown, const char *report
     std::snprintf(record_new.data(), record_new.size(), "%s\n", report);
     if (!read_lock_file(folder, record_old.data(), record_old.size())) record_old[0] = '\0';
     if (!replace && record_old[0] != '\0' && std::strcmp(record_old.data(), record_new.data()) != 0) {
-      // The recorded path, without its line feed.
+      // The recorded path, without its line feed. The file is anyone's who may write the folder:
+      // no control character of it reaches the terminal.
       record_old[std::strcspn(record_old.data(), "\n")] = '\0';
+      for (char *c = record_old.data(); *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
       *owner = record_old.data();
       close_folder(&folder);
       return set_start::taken;
