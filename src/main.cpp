@@ -4,6 +4,8 @@
 #include "driver/run.h"
 
 int main(int argc, char **argv) {
+  // Before any file is opened: a closed standard stream would hand its number to an output.
+  modalyx::open_standard_streams();
   char **args = nullptr;
   int count = modalyx::program_arguments(argc, argv, &args);
   return count > 1 ? modalyx::run_command(count, args) : modalyx::run();

@@ -214,7 +214,7 @@ TEST(Command, HelpVersionAndUsageErrors) {
     RunResult r = run_program(dir.path, "", with_arguments({help}));
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] "
-                                "[--plot] REPORT...\n"))
+                                "[--plot] [--replace]\n               REPORT...\n"))
         << help;
   }
   RunResult version = run_program(dir.path, "", with_arguments({"--version"}));
@@ -436,7 +436,7 @@ TEST(Command, FailuresSayWhatAndWhy) {
       {{"missing.out"}, "modalyx: missing.out: No such file or directory\n"},
       {{"sub"}, "modalyx: sub: Is a directory\n"},
       {{"-o", "plain/out", "r.out"}, "modalyx: plain: Not a directory\n"},
-      {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory\n"},
+      {{"-o", "taken", "r.out"}, "modalyx: taken/r/fn.out: Is a directory; the earlier files were kept\n"},
   };
 #ifndef _WIN32
   // The first folder that cannot be made is named, with its reason.

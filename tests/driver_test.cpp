@@ -54,11 +54,11 @@ TEST(Driver, OutputThatCannotBeCreatedStopsTheRun) {
                 "\n File: r.out opened. \n File: fn.out opened. \n File: mass.out opened. \n File: mem.out opened. \n"
                 " Failed to open file: pf.out \n",
             r.output);
-  for (const char *name : {"fn.out", "mass.out", "mem.out"}) {
-    EXPECT_TRUE(file_exists(dir / name)) << name;
-    EXPECT_EQ("", read_output(dir / name)) << name;
+  // The set is whole or absent: none of its files is left behind, nor a temporary.
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "r.out" || name == "pf.out" || name == ".modalyx") << name;
   }
-  for (const char *name : {"fn_mem.out", "fn_mem_u.out", "fn_mem_386.out"}) EXPECT_FALSE(file_exists(dir / name));
 }
 
 TEST(Driver, ReportWithoutSectionsGivesSevenEmptyFiles) {
@@ -112,24 +112,22 @@ TEST(Driver, QuoteLeftOpenOrNameTooLong) {
   }
 }
 
-#ifndef _WIN32
-// A full disk must never pass for success: every output that receives lines is tried.
+#ifdef MODALYX_READ_FAILURE_SHIM
+// A full disk must never pass for success: every output that receives lines is tried. The set is
+// then not renamed into place, so the earlier files stay as they were.
 TEST(Driver, FailedWriteIsNamedAndTheRunFails) {
   for (const char *name : OUTPUT_NAMES) {
     ScratchDir dir;
     write_file(dir / "r.out", read_file(source_path("examples/bracket.out")));
-    ASSERT_EQ(0, symlink("/dev/full", (dir / name).c_str()));
-    RunResult r = run_program(dir.path, "r.out\n");
+    for (const char *output : OUTPUT_NAMES) write_file(dir / output, "earlier\n");
+    RunResult r = run_program(
+        dir.path, "r.out\n",
+        {false, {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, std::string("MODALYX_FAIL_CLOSE_OF=") + name}, {}, false});
     EXPECT_EQ(1, r.status) << name;
-    EXPECT_EQ(1, [&] {
-      int n = 0;
-      for (auto at = r.output.find(" Failed to write file: "); at != std::string::npos;
-           at = r.output.find(" Failed to write file: ", at + 1))
-        ++n;
-      return n;
-    }()) << name;
+    EXPECT_EQ(1, occurrences(r.output, " Failed to write file: ")) << name;
     EXPECT_NE(std::string::npos, r.output.find(std::string(" Failed to write file: ") + name + " \n")) << name;
     EXPECT_NE(std::string::npos, r.output.find("press any key")) << name;
+    for (const char *output : OUTPUT_NAMES) EXPECT_EQ("earlier\n", read_file(dir / output)) << name << " " << output;
   }
 }
 #endif

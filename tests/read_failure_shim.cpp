@@ -1,10 +1,15 @@
 // Preloaded into the program by a test: after MODALYX_FAIL_READ_AFTER bytes, fread fails as a
-// failing disk would (error flag set, EIO).
+// failing disk would (error flag set, EIO); closing a file whose name ends in
+// MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC); a
+// new file's rename onto MODALYX_FAIL_RENAME_TO fails.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 extern "C" std::size_t fread(void *buffer, std::size_t size, std::size_t count, std::FILE *stream) {
   using Fread = std::size_t (*)(void *, std::size_t, std::size_t, std::FILE *);
@@ -21,4 +26,38 @@ extern "C" std::size_t fread(void *buffer, std::size_t size, std::size_t count, 
       real(buffer, 1, count < static_cast<std::size_t>(left) ? count : static_cast<std::size_t>(left), stream);
   left -= static_cast<long long>(got);
   return got;
+}
+
+extern "C" int fclose(std::FILE *stream) {
+  using Fclose = int (*)(std::FILE *);
+  static auto real = reinterpret_cast<Fclose>(dlsym(RTLD_NEXT, "fclose"));
+  static const char *name = std::getenv("MODALYX_FAIL_CLOSE_OF");
+  bool fail = false;
+  if (name != nullptr) {
+    char path[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fileno(stream))).c_str(), path, sizeof path - 1);
+    std::size_t length = std::strlen(name);
+    if (n > static_cast<ssize_t>(length)) {
+      path[n] = '\0';
+      char before = path[static_cast<std::size_t>(n) - length - 1];
+      fail = std::strcmp(path + n - length, name) == 0 && (before == '/' || before == '-');
+    }
+  }
+  int result = real(stream);
+  if (!fail) return result;
+  errno = ENOSPC;
+  return EOF;
+}
+
+// Renaming a new file onto the name MODALYX_FAIL_RENAME_TO fails, as on Windows when a program holds
+// the earlier file open; the earlier file can still be put back.
+extern "C" int renameat(int from_dir, const char *from, int to_dir, const char *to) {
+  using Renameat = int (*)(int, const char *, int, const char *);
+  static auto real = reinterpret_cast<Renameat>(dlsym(RTLD_NEXT, "renameat"));
+  static const char *name = std::getenv("MODALYX_FAIL_RENAME_TO");
+  if (name != nullptr && std::strcmp(to, name) == 0 && std::strncmp(from, ".modalyx-new-", 13) == 0) {
+    errno = EBUSY;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/terminal.h"
 #include "extract/number_forms.h"
 
 namespace modalyx {
@@ -83,7 +84,7 @@ std::optional<std::string> output_folder(const char *dir, const path_rules &rule
 CommandLine usage_error(std::string what, const char *detail) {
   CommandLine line;
   line.action = CommandLine::Action::usage_error;
-  line.error = std::move(what) + detail;
+  line.error = std::move(what) + shown_name(detail);
   return line;
 }
 
@@ -127,6 +128,8 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing report after ", arg);
       o.baseline = value;
+    } else if (options && std::strcmp(arg, "--replace") == 0) {
+      o.replace = true;
     } else if (options && std::strcmp(arg, "--check") == 0) {
       o.check = true;
     } else if (options && (std::strcmp(arg, "--null") == 0 || std::strcmp(arg, "-0") == 0)) {

@@ -31,6 +31,7 @@ struct Options {
   bool summary_only = false;                         // --summary-only: no folder or file is made
   std::optional<std::string> stdin_name;             // --stdin-name NAME for the report read from "-"
   std::optional<std::string> baseline;               // --baseline BASE: each report compared with it
+  bool replace = false;  // --replace: a folder under -o holding another report's files is taken over
 };
 
 // What the command line asks for: a run with its options, the help, the version, or nothing but a

@@ -1,4 +1,5 @@
-// The command-line form, for scripts: modalyx [-o DIR] [--format F] [--criterion PCT] [--table] [--plot] REPORT...
+// The command-line form, for scripts: modalyx [-o DIR] [--format F] [--criterion PCT] [--table] [--plot]
+// [--replace] REPORT...
 // Each report goes through the same passes as in the dialogue and gets the same seven files; instead
 // of the echo lines, one summary per report says what was found and how much of the structure's
 // mass the modes carry in each direction. Every output path of the whole command line is planned,
@@ -12,7 +13,9 @@
 
 #include "cli/options.h"
 #include "cli/plan.h"
+#include "common/terminal.h"
 #include "driver/file_slots.h"
+#include "driver/output_set.h"
 #include "driver/platform.h"
 #include "driver/run.h"
 #include "survey/survey.h"
@@ -24,7 +27,8 @@ namespace {
 constexpr int STATUS_USAGE = 2;  // an unknown option, a missing value, no report
 
 constexpr const char *USAGE =
-    "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] REPORT...\n"
+    "usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] [--plot] [--replace]\n"
+    "               REPORT...\n"
     "       modalyx --help | --version\n"
     "       modalyx            (no arguments: the dialogue)\n"
     "\n"
@@ -47,6 +51,13 @@ constexpr const char *USAGE =
     "them), and a device name (con, prn, aux, nul, com1-com9, lpt1-lpt9, also con.txt) gets\n"
     "'_' after its word: con_.\n"
     "\n"
+    "What a run guarantees about its files: a report's files are written under temporary\n"
+    "dot-names in its folder and renamed into place only when all of them were written; on any\n"
+    "failure or interrupt the folder keeps its earlier files. A run locks each folder while it\n"
+    "writes there (another run into it fails that report), writes nothing through a link, and\n"
+    "with -o records in DIR/NAME/.modalyx which report the files came from: another report's\n"
+    "files there are not replaced without --replace.\n"
+    "\n"
     "  -o, --output-dir DIR  the folder for the output files (also -oDIR, --output-dir=DIR)\n"
     "      --format FORM     the summary as text (the default), csv (a header, then one row per\n"
     "                        report) or json (one object per report and line)\n"
@@ -56,6 +67,7 @@ constexpr const char *USAGE =
     "                        masses and the cumulative share of each direction's mass\n"
     "      --plot            also write modal_mass.svg: the cumulative effective mass against\n"
     "                        frequency, with the criterion\n"
+    "      --replace         take over folders under -o that hold another report's files\n"
     "  -h, --help            this text\n"
     "      --version         the program's name and version\n"
     "      --                ends the options (for a report whose name begins with -)\n"
@@ -88,7 +100,8 @@ bool join(std::array<char, PATH_SIZE> &out, const char *a, const char *b = "", c
 }
 
 int usage_error(const char *what, const char *detail) {
-  std::fprintf(messages, "modalyx: %s%s\nTry 'modalyx --help' for more information.\n", what, detail);
+  std::fprintf(messages, "modalyx: %s%s\nTry 'modalyx --help' for more information.\n", what,
+               shown_name(detail).c_str());
   return finish(STATUS_USAGE);
 }
 
@@ -126,7 +139,7 @@ bool reports_are_safe() {
         std::binary_search(identities.begin(), identities.begin() + identity_count, in_the_way, identity_before)) {
       std::array<char, std::size_t{2} * PATH_SIZE> reason{};
       std::snprintf(reason.data(), sizeof reason, "the folder %s for its files is a report (give -o DIR)",
-                    folder.data());
+                    shown_name(folder.data()).c_str());
       tell_reason(report_path(owner), reason.data());
       safe = false;
       continue;
@@ -136,12 +149,13 @@ bool reports_are_safe() {
       if ((name == TABLE_NAME && !options.table) || (name == PLOT_NAME && !options.plot)) continue;
       report_identity probe{};
       bool fits = join(output, join_path(folder.data(), name).c_str());
-      if (!fits || !identify_file(output.data(), &probe.id)) continue;
+      // The output replaces the entry of its name, a link there included, never what a link leads to.
+      if (!fits || !identify_entry(output.data(), &probe.id)) continue;
       auto hit = std::lower_bound(identities.begin(), identities.begin() + identity_count, probe, identity_before);
       for (; hit != identities.begin() + identity_count && !identity_before(probe, *hit); ++hit) {
         std::array<char, std::size_t{3} * PATH_SIZE> reason{};
-        std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s", output.data(),
-                      report_path(owner));
+        std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s",
+                      shown_name(output.data()).c_str(), shown_name(report_path(owner)).c_str());
         tell_reason(report_path(hit->report), reason.data());
         safe = false;
       }
@@ -150,11 +164,11 @@ bool reports_are_safe() {
   return safe;
 }
 
-// Creates the folder and any missing folder above it.
-// Creates the folder and any missing folder above it. A failure is told at the first folder that
-// could not be made, with its reason, since that is where the user must look; a folder above that
-// cannot be made but needs none (a drive, a share) is no failure.
-bool make_folders(const char *path) {
+// Creates the folder and any missing folder above it, following links: the folder a user names
+// may be one. A failure is told at the first folder that could not be made, with its reason, since
+// that is where the user must look; a folder above that cannot be made but needs none (a drive, a
+// share) is no failure.
+bool make_base(const char *path) {
   std::array<char, PATH_SIZE> part{};
   std::array<char, PATH_SIZE> first_failed{};
   std::array<char, 256> reason{};
@@ -198,6 +212,65 @@ bool write_output(const char *folder, const char *name, const std::string &conte
   return close_in_folder(f, path.data());
 }
 
+// Opens the report's folder: DIR (made when missing, and may be a link), then each folder of NAME
+// below it, made when missing and entered relative to the one above, never through a link. A
+// link or a file in the place of one fails the report before anything is written.
+bool make_folders(const char *path, folder_handle *folder) {
+  const char *base = options.output_dir ? options.output_dir->c_str() : *path != '\0' ? "." : "";
+  if (options.output_dir.has_value() && !make_base(base)) return false;
+  if (!open_folder(base, folder)) {
+    tell_reason(*base != '\0' ? base : ".", failure_reason());
+    return false;
+  }
+  std::array<char, PATH_SIZE> shown{};
+  join(shown, path);
+  std::size_t at = std::strlen(base);
+  while (shown[at] != '\0') {
+    while (is_separator(shown[at])) ++at;
+    std::size_t end = at;
+    while (shown[end] != '\0' && !is_separator(shown[end])) ++end;
+    if (end == at) break;
+    char separator = shown[end];
+    shown[end] = '\0';
+    folder_handle below;
+    bool entered = enter_folder(*folder, shown.data() + at, &below);
+    close_folder(folder);
+    if (!entered) {
+      tell_reason(shown.data(),
+                  errno == ENOTDIR ? "a link or a file, not a folder: nothing written there" : failure_reason());
+      return false;
+    }
+    *folder = below;
+    shown[end] = separator;
+    at = end;
+  }
+  return true;
+}
+
+// Locks the report's folder and, under -o, checks and records which report its files are of.
+bool begin_folder_set(const char *report, const char *shown, folder_handle &folder) {
+  std::array<char, PATH_SIZE> record{};
+  if (options.output_dir.has_value() && !canonical_path(report, record)) join(record, report);
+  const char *owner = nullptr;
+  const char *name = *shown != '\0' ? shown : ".";
+  set_start start =
+      begin_set(folder, shown, options.output_dir.has_value() ? record.data() : nullptr, options.replace, &owner);
+  if (start == set_start::busy) {
+    tell_reason(name, "being written by another run");
+  } else if (start == set_start::taken) {
+    std::array<char, std::size_t{2} * PATH_SIZE> reason{};
+    std::snprintf(reason.data(), reason.size(),
+                  "holds the files of %s; give both reports to one run, another -o, or --replace",
+                  shown_name(owner).c_str());
+    tell_reason(name, reason.data());
+  } else if (start == set_start::failed) {
+    std::array<char, PATH_SIZE + 16> lock{};
+    std::snprintf(lock.data(), lock.size(), "%s/%s", name, LOCK_FILE);
+    tell_reason(lock.data(), failure_reason());
+  }
+  return start == set_start::begun;
+}
+
 // The report's summary in the form asked for, with one write. A report that failed has a record
 // only in CSV and JSON, where every report has one, saying why it failed.
 void summarise(const char *report, const char *folder, bool has_folder, const char *status) {
@@ -235,7 +308,8 @@ bool run_report(const char *report, const char *folder, bool *folder_made) {
     tell_failure("open", report);
     return false;
   }
-  if (*folder != '\0' && !make_folders(folder)) {
+  folder_handle handle;
+  if (!make_folders(folder, &handle) || !begin_folder_set(report, folder, handle)) {
     close_slot(SLOT_INPUT);
     return false;
   }
@@ -244,24 +318,26 @@ bool run_report(const char *report, const char *folder, bool *folder_made) {
   survey_listener = &survey_reader;
   bool ran = run_passes(folder);
   survey_listener = nullptr;
-  if (!ran) return false;
-  survey = survey_reader.finish();
-  Subject subject{report, true, folder, "ok", ""};
-  bool written = true;
-  struct Extra {
-    bool asked;
-    const char *name;
-    Writer writer;
-  };
-  for (const Extra &extra :
-       {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
-    auto [asked, name, writer] = extra;
-    if (!asked || !written) continue;
-    std::string content;
-    writer(survey, subject, content);
-    written = write_output(folder, name, content);
+  bool written = ran;
+  if (ran) {
+    survey = survey_reader.finish();
+    Subject subject{report, true, folder, "ok", ""};
+    struct Extra {
+      bool asked;
+      const char *name;
+      Writer writer;
+    };
+    for (const Extra &extra :
+         {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
+      auto [asked, name, writer] = extra;
+      if (!asked || !written) continue;
+      std::string content;
+      writer(survey, subject, content);
+      written = write_output(folder, name, content);
+    }
   }
-  return written && !run_failed;
+  // The report's files, the table and the plot included, are renamed into place together.
+  return end_set(written && !run_failed) && written;
 }
 
 // One report: its files and its summary. False when anything failed.
@@ -296,7 +372,10 @@ int run_command(int count, char **args) {
     std::puts("modalyx " MODALYX_VERSION);
     return finish(0);
   }
-  if (line.action == CommandLine::Action::usage_error) return usage_error(line.error.c_str(), "");
+  if (line.action == CommandLine::Action::usage_error) {
+    std::fprintf(messages, "modalyx: %s\nTry 'modalyx --help' for more information.\n", line.error.c_str());
+    return finish(STATUS_USAGE);
+  }
   options = std::move(line.options);
 
   plan = plan_folders(options.reports, options.output_dir, host_path_rules());

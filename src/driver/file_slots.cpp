@@ -2,9 +2,11 @@
 #include "driver/file_slots.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/terminal.h"
+#include "driver/output_set.h"
 
 namespace modalyx {
 
@@ -76,8 +78,18 @@ void tell_failure(const char *what, const char *name) {
     tell_text(std::string(" Failed to ") + what + " file: " + name + " \n");
 }
 
+void tell_file_failure(const char *what, const char *name) {
+  if (!command_form || !set_active()) {
+    tell_failure(what, name);
+    return;
+  }
+  std::array<char, 512> reason{};
+  std::snprintf(reason.data(), reason.size(), "%s; the earlier files were kept", failure_reason());
+  tell_reason(name, reason.data());
+}
+
 void report_failure(const char *what, const char *name) {
-  tell_failure(what, name);
+  tell_file_failure(what, name);
   run_failed = true;
 }
 
@@ -96,10 +108,17 @@ std::FILE *open_in_folder(const char *folder, const char *name, std::array<char,
   std::FILE *f = nullptr;
   if (n < 0 || static_cast<std::size_t>(n) >= path.size())
     errno = ENAMETOOLONG;
-  else
+  else if (!set_active())
     f = open_output(path.data());
+  else
+    for (int i = 0; i < ALL_OUTPUTS; ++i)
+      if (std::strcmp(OUTPUT_FILES[static_cast<std::size_t>(i)], name) == 0) f = create_output(i);
   if (f == nullptr) report_failure("open", path.data());
   return f;
+}
+
+std::FILE *reopen_slot(int slot) {
+  return set_active() ? reopen_output(slot - SLOT_FN) : open_reading(file_names[slot].data());
 }
 
 bool close_in_folder(std::FILE *f, const char *path) {

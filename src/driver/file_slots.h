@@ -61,7 +61,11 @@ void tell_text(const std::string &text);
 // "modalyx: <name>: <the system's reason>" in the command-line form.
 void tell_failure(const char *what, const char *name);
 
-// Tells the failure and marks the run as failed.
+// Tells a failure of a file call like tell_failure; while a set of outputs is being written, the
+// command-line form adds that the folder's earlier files were kept.
+void tell_file_failure(const char *what, const char *name);
+
+// Tells the failure (as tell_file_failure) and marks the run as failed.
 void report_failure(const char *what, const char *name);
 
 // Closes the slot if it is open; a write or close that failed is reported by the slot's name.
@@ -71,8 +75,13 @@ void close_slot(int slot);
 void put_slot(int slot, const char *text);
 
 // Opens name in folder (the current folder when empty) for writing, its path in path; a failure is
-// reported and gives null.
+// reported and gives null. While a set of outputs is being written, name is one of the set's
+// outputs and gets its temporary.
 std::FILE *open_in_folder(const char *folder, const char *name, std::array<char, PATH_SIZE> &path);
+
+// Opens the output of the slot, written and closed, for reading: while a set of outputs is being
+// written, its temporary.
+std::FILE *reopen_slot(int slot);
 
 // Closes an output file; a write or close that failed is reported by its path.
 // False when anything failed.

@@ -22,7 +22,9 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -226,6 +228,281 @@ bool same_file(std::FILE *f, const char *name) {
   file_id other{};
   return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), &open) && identify_file(name, &other) &&
          open.volume == other.volume && open.index == other.index;
+}
+
+bool identify_entry(const char *name, file_id *id) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!widen(name, wide)) return false;
+  HANDLE file = CreateFileW(wide.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = identify_handle(file, id);
+  CloseHandle(file);
+  return known;
+}
+
+namespace {
+// The path of name in the folder, as UTF-16.
+bool wide_in_folder(const folder_handle &folder, const char *name, std::array<wchar_t, WIDE_NAME_SIZE> &wide) {
+  std::array<char, PATH_SIZE> path;
+  int n = std::snprintf(path.data(), path.size(), "%s\\%s", folder.path.data(), name);
+  if (n < 0 || static_cast<std::size_t>(n) >= path.size() || !widen(path.data(), wide)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
+// A Windows failure as errno, for the callers that tell errno values apart, and for failure_reason.
+void take_failure() {
+  system_failure = GetLastError();
+  switch (system_failure) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_LOCK_VIOLATION:
+      errno = EWOULDBLOCK;
+      break;
+    default:
+      errno = EACCES;
+      break;
+  }
+}
+
+// The folder held open without delete sharing: it cannot be renamed, removed or replaced by a
+// junction while it is held, which is what openat gives elsewhere.
+bool hold_folder(const wchar_t *wide, DWORD flags, folder_handle *folder) {
+  HANDLE h = CreateFileW(wide, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    take_failure();
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool real =
+      GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+      ((flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0 || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0);
+  if (!real) {
+    CloseHandle(h);
+    system_failure = 0;
+    errno = ENOTDIR;
+    return false;
+  }
+  folder->handle = h;
+  return true;
+}
+}  // namespace
+
+bool open_folder(const char *path, folder_handle *folder) {
+  *folder = folder_handle{};
+  std::snprintf(folder->path.data(), folder->path.size(), "%s", *path != '\0' ? path : ".");
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  system_failure = 0;
+  if (!widen(folder->path.data(), wide)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return hold_folder(wide.data(), 0, folder);
+}
+
+bool enter_folder(const folder_handle &parent, const char *name, folder_handle *folder) {
+  *folder = folder_handle{};
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  system_failure = 0;
+  if (!wide_in_folder(parent, name, wide)) return false;
+  folder->made = CreateDirectoryW(wide.data(), nullptr) != 0;
+  if (!folder->made && GetLastError() != ERROR_ALREADY_EXISTS) {
+    take_failure();
+    return false;
+  }
+  std::snprintf(folder->path.data(), folder->path.size(), "%s\\%s", parent.path.data(), name);
+  return hold_folder(wide.data(), FILE_FLAG_OPEN_REPARSE_POINT, folder);
+}
+
+void close_folder(folder_handle *folder) {
+  if (folder->lock_handle != nullptr) CloseHandle(folder->lock_handle);  // gives up the lock
+  if (folder->handle != nullptr) CloseHandle(folder->handle);
+  *folder = folder_handle{};
+}
+
+bool lock_folder(folder_handle *folder, const char *name) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  system_failure = 0;
+  if (!wide_in_folder(*folder, name, wide)) return false;
+  HANDLE h = CreateFileW(wide.data(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    take_failure();
+    return false;
+  }
+  // A byte far beyond the content: a lock on Windows keeps others from reading what it covers.
+  OVERLAPPED at{};
+  at.Offset = 0;
+  at.OffsetHigh = 0x7fffffff;
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    take_failure();
+    system_failure = 0;
+    errno = EWOULDBLOCK;
+    CloseHandle(h);
+    return false;
+  }
+  folder->lock_handle = h;
+  return true;
+}
+
+bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {
+  OVERLAPPED at{};
+  DWORD got = 0;
+  if (!ReadFile(folder.lock_handle, text, static_cast<DWORD>(size - 1), &got, &at) &&
+      GetLastError() != ERROR_HANDLE_EOF)
+    return false;
+  text[got] = '\0';
+  return true;
+}
+
+bool write_lock_file(const folder_handle &folder, const char *text) {
+  OVERLAPPED at{};
+  DWORD length = static_cast<DWORD>(std::strlen(text));
+  DWORD done = 0;
+  if (!WriteFile(folder.lock_handle, text, length, &done, &at) || done != length) return false;
+  LARGE_INTEGER end{};
+  end.QuadPart = length;
+  return SetFilePointerEx(folder.lock_handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(folder.lock_handle);
+}
+
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  std::array<char, 64> pattern;
+  std::snprintf(pattern.data(), pattern.size(), "%s*", prefix);
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!wide_in_folder(folder, pattern.data(), wide)) return true;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide.data(), &found);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_FILE_NOT_FOUND;
+  FindClose(search);
+  return true;
+}
+
+int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  *exists = false;
+  if (!wide_in_folder(folder, name, wide)) return ENAMETOOLONG;
+  DWORD attributes = GetFileAttributesW(wide.data());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD failure = GetLastError();
+    return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND ? 0 : EACCES;
+  }
+  *exists = true;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  return 0;
+}
+
+namespace {
+std::FILE *open_in_folder_as(const folder_handle &folder, const char *name, DWORD access, DWORD creation, int flags,
+                             const char *mode) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  system_failure = 0;
+  if (!wide_in_folder(folder, name, wide)) return nullptr;
+  // Delete sharing, so that an interrupt can remove a file still open.
+  HANDLE h = CreateFileW(wide.data(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, creation,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    take_failure();
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE *f = _fdopen(fd, mode);
+  if (f == nullptr) _close(fd);
+  return f;
+}
+}  // namespace
+
+std::FILE *create_in_folder(const folder_handle &folder, const char *name) {
+  return open_in_folder_as(folder, name, GENERIC_WRITE, CREATE_NEW, _O_WRONLY | _O_TEXT, "w");
+}
+
+std::FILE *read_in_folder(const folder_handle &folder, const char *name) {
+  return open_in_folder_as(folder, name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "rb");
+}
+
+bool rename_in_folder(const folder_handle &folder, const char *from, const char *to) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide_from;
+  std::array<wchar_t, WIDE_NAME_SIZE> wide_to;
+  system_failure = 0;
+  if (!wide_in_folder(folder, from, wide_from) || !wide_in_folder(folder, to, wide_to)) return false;
+  if (MoveFileExW(wide_from.data(), wide_to.data(), MOVEFILE_REPLACE_EXISTING)) return true;
+  take_failure();
+  return false;
+}
+
+bool remove_in_folder(const folder_handle &folder, const char *name) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!wide_in_folder(folder, name, wide)) return false;
+  if (DeleteFileW(wide.data())) return true;
+  DWORD failure = GetLastError();
+  return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND;
+}
+
+bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  std::array<wchar_t, WIDE_NAME_SIZE> full;
+  if (!widen(name, wide)) return false;
+  DWORD length = GetFullPathNameW(wide.data(), WIDE_NAME_SIZE, full.data(), nullptr);
+  if (length == 0 || length >= WIDE_NAME_SIZE) return false;
+  return WideCharToMultiByte(CP_UTF8, 0, full.data(), -1, path.data(), static_cast<int>(path.size()), nullptr,
+                             nullptr) > 0;
+}
+
+namespace {
+void (*volatile interrupt_cleanup)() = nullptr;
+CRITICAL_SECTION renaming;  // held while a set is renamed: the console's handler waits for it
+bool renaming_made = false;
+
+// Runs on a thread of its own when the console is interrupted or closed; the default handler then
+// ends the program.
+BOOL WINAPI clean_on_close(DWORD /*event*/) {
+  EnterCriticalSection(&renaming);
+  void (*cleanup)() = interrupt_cleanup;
+  if (cleanup != nullptr) cleanup();
+  LeaveCriticalSection(&renaming);
+  return FALSE;
+}
+}  // namespace
+
+void watch_interrupts(void (*cleanup)()) {
+  if (!renaming_made) {
+    InitializeCriticalSection(&renaming);
+    renaming_made = true;
+    SetConsoleCtrlHandler(clean_on_close, TRUE);
+  }
+  interrupt_cleanup = cleanup;
+}
+
+void hold_interrupts(bool hold) {
+  if (!renaming_made) watch_interrupts(nullptr);
+  if (hold)
+    EnterCriticalSection(&renaming);
+  else
+    LeaveCriticalSection(&renaming);
+}
+
+void open_standard_streams() {
+  const DWORD kinds[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  std::FILE *streams[] = {stdin, stdout, stderr};
+  for (int i = 0; i < 3; ++i) {
+    HANDLE h = GetStdHandle(kinds[i]);
+    if (h != nullptr && h != INVALID_HANDLE_VALUE && _fileno(streams[i]) >= 0) continue;
+    std::freopen("NUL", i == 0 ? "r" : "w", streams[i]);
+  }
 }
 
 bool make_folder(const char *name) {
@@ -543,6 +820,207 @@ bool same_file(std::FILE *f, const char *name) {
   return fstat(fileno(f), &open) == 0 && identify_file(name, &other) &&
          static_cast<unsigned long long>(open.st_dev) == other.volume &&
          static_cast<unsigned long long>(open.st_ino) == other.index;
+}
+
+bool identify_entry(const char *name, file_id *id) {
+  struct stat st {};
+  if (lstat(name, &st) != 0) return false;
+  id->volume = static_cast<unsigned long long>(st.st_dev);
+  id->index = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
+namespace {
+// A folder is only ever named relative to, never read: on Linux it need not be readable.
+#ifdef O_PATH
+constexpr int FOLDER_OPEN = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int FOLDER_OPEN = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+}  // namespace
+
+bool open_folder(const char *path, folder_handle *folder) {
+  *folder = folder_handle{};
+  folder->fd = open(*path != '\0' ? path : ".", FOLDER_OPEN);
+  return folder->fd >= 0;
+}
+
+bool enter_folder(const folder_handle &parent, const char *name, folder_handle *folder) {
+  *folder = folder_handle{};
+  folder->made = mkdirat(parent.fd, name, 0777) == 0;
+  if (!folder->made && errno != EEXIST) return false;
+  folder->fd = openat(parent.fd, name, FOLDER_OPEN | O_NOFOLLOW);
+  if (folder->fd >= 0) return true;
+  if (errno == ELOOP) errno = ENOTDIR;  // a link in its place
+  return false;
+}
+
+void close_folder(folder_handle *folder) {
+  if (folder->lock_fd >= 0) close(folder->lock_fd);  // gives up the lock
+  if (folder->fd >= 0) close(folder->fd);
+  *folder = folder_handle{};
+}
+
+bool lock_folder(folder_handle *folder, const char *name) {
+  // Never waits on a FIFO planted in its place, nor follows a link there.
+  constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = openat(folder->fd, name, O_RDWR | O_CREAT | flags, 0666);
+  // Another user's lock file may be read-only for this one: a lock is taken on a file open for reading too.
+  if (fd < 0 && errno == EACCES) fd = openat(folder->fd, name, O_RDONLY | flags);
+  struct stat st {};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    errno = EEXIST;
+  }
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EEXIST;  // a link planted in its place
+    return false;
+  }
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    int reason = errno == EAGAIN ? EWOULDBLOCK : errno;
+    close(fd);
+    errno = reason;
+    return false;
+  }
+  folder->lock_fd = fd;
+  return true;
+}
+
+bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {
+  std::size_t used = 0;
+  while (used + 1 < size) {
+    ssize_t n = pread(folder.lock_fd, text + used, size - 1 - used, static_cast<off_t>(used));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  text[used] = '\0';
+  return true;
+}
+
+bool write_lock_file(const folder_handle &folder, const char *text) {
+  std::size_t length = std::strlen(text);
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = pwrite(folder.lock_fd, text + done, length - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return ftruncate(folder.lock_fd, static_cast<off_t>(length)) == 0;
+}
+
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (listing == nullptr) {
+    if (fd >= 0) close(fd);
+    return true;
+  }
+  std::size_t length = std::strlen(prefix);
+  bool found = false;
+  for (const struct dirent *entry; !found && (entry = readdir(listing)) != nullptr;)
+    found = std::strncmp(entry->d_name, prefix, length) == 0;
+  closedir(listing);
+  return found;
+}
+
+int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
+  struct stat st {};
+  *exists = false;
+  if (fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+  *exists = true;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A file made read-only is kept as its owner meant, though a rename could replace it.
+  if (S_ISREG(st.st_mode) && faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+std::FILE *create_in_folder(const folder_handle &folder, const char *name) {
+  int fd = openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE *f = fdopen(fd, "w");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
+std::FILE *read_in_folder(const folder_handle &folder, const char *name) {
+  int fd = openat(folder.fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE *f = fdopen(fd, "rb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
+bool rename_in_folder(const folder_handle &folder, const char *from, const char *to) {
+  return renameat(folder.fd, from, folder.fd, to) == 0;
+}
+
+bool remove_in_folder(const folder_handle &folder, const char *name) {
+  int error = errno;
+  bool gone = unlinkat(folder.fd, name, 0) == 0 || errno == ENOENT;
+  if (gone) errno = error;
+  return gone;
+}
+
+bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path) {
+  char *full = realpath(name, nullptr);
+  if (full == nullptr) return false;
+  std::size_t length = std::strlen(full);
+  bool fits = length < path.size();
+  if (fits) std::memcpy(path.data(), full, length + 1);
+  std::free(full);
+  return fits;
+}
+
+namespace {
+constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+void (*volatile interrupt_cleanup)() = nullptr;
+std::array<struct sigaction, std::size(INTERRUPTS)> before_watch{};
+std::array<bool, std::size(INTERRUPTS)> watched{};
+
+void clean_and_end(int sig) {
+  void (*cleanup)() = interrupt_cleanup;
+  if (cleanup != nullptr) cleanup();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);  // taken once the handler returns and the signal is unblocked
+}
+}  // namespace
+
+void watch_interrupts(void (*cleanup)()) {
+  interrupt_cleanup = cleanup;
+  for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
+    if (cleanup != nullptr && !watched[i]) {
+      sigaction(INTERRUPTS[i], nullptr, &before_watch[i]);
+      if ((before_watch[i].sa_flags & SA_SIGINFO) != 0 || before_watch[i].sa_handler != SIG_DFL) continue;
+      install(INTERRUPTS[i], clean_and_end);
+      watched[i] = true;
+    } else if (cleanup == nullptr && watched[i]) {
+      sigaction(INTERRUPTS[i], &before_watch[i], nullptr);
+      watched[i] = false;
+    }
+  }
+}
+
+void hold_interrupts(bool hold) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, the lower ones being open by now.
+    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
 }
 
 bool make_folder(const char *name) {

@@ -2,6 +2,7 @@
 // the console and its key wait, and the program's arguments.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -37,8 +38,84 @@ bool same_file(std::FILE *f, const char *name);
 // The identity of the file that name leads to; false when there is none.
 bool identify_file(const char *name, file_id *id);
 
+// The identity of the entry name itself, a link not followed; false when there is none.
+bool identify_entry(const char *name, file_id *id);
+
 // Creates the folder when it does not exist; true when it exists afterwards.
 bool make_folder(const char *name);
+
+// A folder the run writes into, opened once so that its files are named relative to it: a link
+// swapped in for it, or for a folder on the way to it, after it was opened is not followed. On
+// Windows the folder is held open without delete sharing, so that it cannot be renamed or
+// replaced while it is held, and its files are named by its path.
+struct folder_handle {
+  int fd = -1;                         // the folder (POSIX)
+  void *handle = nullptr;              // the folder held open (Windows)
+  int lock_fd = -1;                    // the folder's lock file, when locked (POSIX)
+  bool made = false;                   // enter_folder made it: nothing of an earlier run is in it
+  void *lock_handle = nullptr;         // (Windows)
+  std::array<char, PATH_SIZE> path{};  // the folder's path as opened (Windows names files by it)
+};
+
+// Opens the folder of that path ("" is the current folder), following links: the folder a user
+// names may be one.
+bool open_folder(const char *path, folder_handle *folder);
+
+// Makes the folder name inside parent when it is missing and opens it, never through a link:
+// a link or a file in its place fails with ENOTDIR.
+bool enter_folder(const folder_handle &parent, const char *name, folder_handle *folder);
+
+// Closes the folder and gives up its lock.
+void close_folder(folder_handle *folder);
+
+// Takes the lock of the folder, held on the file name inside it (created when missing, never
+// through a link) until the folder is closed. Does not wait: a lock held by another process
+// fails with EWOULDBLOCK.
+bool lock_folder(folder_handle *folder, const char *name);
+
+// The locked file's content, at most size - 1 bytes and a zero; false when it cannot be read.
+bool read_lock_file(const folder_handle &folder, char *text, std::size_t size);
+
+// Replaces the locked file's content with text.
+bool write_lock_file(const folder_handle &folder, const char *text);
+
+// True when a name in the folder begins with prefix (or the folder cannot be listed).
+bool folder_has_prefix(const folder_handle &folder, const char *prefix);
+
+// Looks at the entry name in the folder without opening it or following a link. 0 when it is
+// missing (*exists false) or can be replaced by a rename (a file, a link, a FIFO); otherwise the
+// reason as an errno value: EISDIR for a folder, EACCES for a file that may not be written.
+int look_at_entry(const folder_handle &folder, const char *name, bool *exists);
+
+// Creates the file name in the folder for writing in text mode; fails when anything of that
+// name exists (a link or a FIFO planted there is never opened).
+std::FILE *create_in_folder(const folder_handle &folder, const char *name);
+
+// Opens the file name in the folder for reading without newline translation, never through a link.
+std::FILE *read_in_folder(const folder_handle &folder, const char *name);
+
+// Renames from to to in the folder, replacing to (the entry itself, never what a link there
+// leads to).
+bool rename_in_folder(const folder_handle &folder, const char *from, const char *to);
+
+// Removes the file name from the folder; true when it is gone (or never was). Safe to call from a
+// signal handler.
+bool remove_in_folder(const folder_handle &folder, const char *name);
+
+// The report's full path with every link and "." or ".." worked out; false when there is none.
+bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path);
+
+// Runs cleanup when an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE, a console closed on Windows)
+// would end the program, then lets it end; null removes the watch. A signal the program was started
+// with ignored stays ignored.
+void watch_interrupts(void (*cleanup)());
+
+// Holds interrupts back (true) while files are renamed, then lets a held one take effect (false).
+void hold_interrupts(bool hold);
+
+// Opens what is closed of standard input, output and error on the null device, so that no file the
+// program opens takes their place.
+void open_standard_streams();
 
 // The system's reason for the last failure of a file call here or in the C library, as the
 // system words it ("No such file or directory").

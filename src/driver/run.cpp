@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/file_slots.h"
+#include "driver/output_set.h"
 #include "driver/platform.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
@@ -123,11 +124,25 @@ bool run_passes(const char *folder) {
   }
 
   say("\n");
+  // The dialogue's files are written as a set too, in the current folder; a caller that began a
+  // set of its own ends it itself, after its own files.
+  bool own_set = false;
   for (int i = SLOT_INPUT; i <= SLOT_FN_MEM_386; ++i) {
-    if (i != SLOT_INPUT) file_slots[i] = open_output(file_names[i].data());
+    if (i == SLOT_FN && !set_active()) {
+      folder_handle here;
+      const char *owner = nullptr;
+      own_set = open_folder(folder, &here) && begin_set(here, folder, nullptr, false, &owner) == set_start::begun;
+      if (!own_set) {
+        tell_failure("open", file_names[i].data());
+        close_slot(SLOT_INPUT);
+        return false;
+      }
+    }
+    if (i != SLOT_INPUT) file_slots[i] = create_output(i - SLOT_FN);
     if (file_slots[i] == nullptr) {
-      tell_failure("open", file_names[i].data());
+      tell_file_failure("open", file_names[i].data());
       for (int k = SLOT_INPUT; k < i; ++k) close_slot(k);
+      end_set(false);
       return false;
     }
     say_name(" File: ", file_names[i].data(), " opened. \n");
@@ -149,11 +164,13 @@ bool run_passes(const char *folder) {
   for (int i = SLOT_INPUT; i <= SLOT_PF; ++i) close_slot(i);
   build_mass_tables();
   for (int i = SLOT_FN_MEM; i <= SLOT_FN_MEM_386; ++i) close_slot(i);
+  if (own_set && !end_set(!run_failed)) run_failed = true;
   return true;
 }
 
 void reset_run_state() {
   reset_file_slots();
+  end_set(false);
   reset_line_scan();
   reset_extract();
 }

@@ -4,9 +4,11 @@
 namespace modalyx {
 
 // Opens the report named in file_names[SLOT_INPUT] (unless slot 0 holds it already) and the seven
-// outputs in folder (the current
-// folder when empty), runs the passes and closes every file. False when a file did not open or an
-// output is the report itself (the console says which); then no pass ran.
+// outputs in folder (the current folder when empty), runs the passes and closes every file. The
+// outputs are written as a set (output_set.h): into the caller's set when it began one, else into
+// a set of its own in folder, renamed into place at the end unless a failure was reported. False
+// when a file did not open or an output is the report itself (the console says which); then no
+// pass ran.
 bool run_passes(const char *folder = "");
 
 // Returns all program-wide state to its start, so that run_passes can run again in one process.

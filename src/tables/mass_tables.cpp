@@ -35,7 +35,7 @@ void write_row(int slot, const mass_row &row, double frequency, int count, doubl
 }  // namespace
 
 void build_mass_tables() {
-  std::FILE *mem = open_reading(file_names[SLOT_MEM].data());
+  std::FILE *mem = reopen_slot(SLOT_MEM);
   file_slots[SLOT_MEM] = mem;
   if (mem == nullptr) {
     report_failure("reopen", file_names[SLOT_MEM].data());
