@@ -54,10 +54,10 @@ TEST(Driver, OutputThatCannotBeCreatedStopsTheRun) {
                 "\n File: r.out opened. \n File: fn.out opened. \n File: mass.out opened. \n File: mem.out opened. \n"
                 " Failed to open file: pf.out \n",
             r.output);
-  // The set is whole or absent: none of its files is left behind, nor a temporary.
+  // The set is whole or absent: none of its files is left behind, nor a temporary, nor the lock.
   for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
     std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "r.out" || name == "pf.out" || name == ".modalyx") << name;
+    EXPECT_TRUE(name == "r.out" || name == "pf.out") << name;
   }
 }
 
@@ -69,6 +69,12 @@ TEST(Driver, ReportWithoutSectionsGivesSevenEmptyFiles) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(full_transcript("r.out", NO_SECTIONS), r.output);
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ("", read_output(dir / name)) << name;
+#ifndef _WIN32
+  // Nothing of the run's own (a lock, a temporary) is left beside the report and the seven files.
+  int entries = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path)) ++entries;
+  EXPECT_EQ(8, entries);
+#endif
 }
 
 // A pasted path comes in quotes and may hold blanks; the rest of the dialogue is as for a plain word.

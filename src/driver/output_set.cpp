@@ -87,6 +87,7 @@ shown_name shown_path(const char *name) {
 void close_set() {
   remove_temporaries();
   watch_interrupts(nullptr);
+  if (!records) drop_lock_file(folder_now, LOCK_FILE);
   close_folder(&folder_now);
   active = false;
 }

@@ -330,7 +330,7 @@ void close_folder(folder_handle *folder) {
   *folder = folder_handle{};
 }
 
-bool lock_folder(folder_handle *folder, const char *name) {
+bool lock_folder(folder_handle *folder, const char *name, int /*tries*/) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   system_failure = 0;
   if (!wide_in_folder(*folder, name, wide)) return false;
@@ -354,6 +354,9 @@ bool lock_folder(folder_handle *folder, const char *name) {
   folder->lock_handle = h;
   return true;
 }
+
+// The lock file is held open without delete sharing; hidden, it stays.
+void drop_lock_file(const folder_handle & /*folder*/, const char * /*name*/) {}
 
 bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {
   OVERLAPPED at{};
@@ -861,7 +864,7 @@ void close_folder(folder_handle *folder) {
   *folder = folder_handle{};
 }
 
-bool lock_folder(folder_handle *folder, const char *name) {
+bool lock_folder(folder_handle *folder, const char *name, int tries) {
   // Never waits on a FIFO planted in its place, nor follows a link there.
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = openat(folder->fd, name, O_RDWR | O_CREAT | flags, 0666);
@@ -884,8 +887,25 @@ bool lock_folder(folder_handle *folder, const char *name) {
     errno = reason;
     return false;
   }
+  // A run that ended removes an empty lock file before it lets go of it: a lock taken on the file
+  // it removed would guard nothing, so the lock is taken again on the file the name now holds.
+  struct stat now {};
+  if (fstatat(folder->fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino) {
+    close(fd);
+    if (++tries > 100) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    return lock_folder(folder, name, tries);
+  }
   folder->lock_fd = fd;
   return true;
+}
+
+void drop_lock_file(const folder_handle &folder, const char *name) {
+  struct stat st {};
+  if (folder.lock_fd >= 0 && fstat(folder.lock_fd, &st) == 0 && st.st_size == 0) unlinkat(folder.fd, name, 0);
 }
 
 bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {

@@ -71,7 +71,11 @@ void close_folder(folder_handle *folder);
 // Takes the lock of the folder, held on the file name inside it (created when missing, never
 // through a link) until the folder is closed. Does not wait: a lock held by another process
 // fails with EWOULDBLOCK.
-bool lock_folder(folder_handle *folder, const char *name);
+bool lock_folder(folder_handle *folder, const char *name, int tries = 0);
+
+// Removes the folder's lock file while it is still held, when it is empty (it records no report),
+// so that a run without -o leaves nothing of its own beside the files. Windows keeps it, hidden.
+void drop_lock_file(const folder_handle &folder, const char *name);
 
 // The locked file's content, at most size - 1 bytes and a zero; false when it cannot be read.
 bool read_lock_file(const folder_handle &folder, char *text, std::size_t size);
