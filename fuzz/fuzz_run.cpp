@@ -84,7 +84,7 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
   modalyx::reset_run_state();
   modalyx::SurveyReader reader;
-  SurveySettings settings;
+  modalyx::SurveySettings settings;
   settings.criterion = size > 0 ? 1 + data[0] % 100 : 90;
   reader.reset(settings);
   modalyx::survey_listener = &reader;
