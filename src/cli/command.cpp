@@ -96,17 +96,17 @@ constexpr const char *USAGE =
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
-constexpr const char *STANDARD_INPUT = "-";      // the report name that stands for standard input
-constexpr const char *STDIN_NAME = "stdin";      // its NAME unless --stdin-name gives one
-constexpr int STATUS_CHECK = 3;                  // --check: a chosen direction falls short
+constexpr const char *STANDARD_INPUT = "-";  // the report name that stands for standard input
+constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name gives one
+constexpr int STATUS_CHECK = 3;              // --check: a chosen direction falls short
 
 // The command line as read and the folders planned for it, set once by run_command.
 Options options;
 FolderPlan plan;
 // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
 std::vector<std::string> bases;
-bool dropped = false;           // reports dropped onto the program in Explorer
-std::string scratch;            // --summary-only: the folder the passes write into and that is emptied
+bool dropped = false;  // reports dropped onto the program in Explorer
+std::string scratch;   // --summary-only: the folder the passes write into and that is emptied
 bool standard_input_used = false;
 
 int report_count() { return static_cast<int>(options.reports.size()); }
@@ -431,7 +431,8 @@ bool run_report(int report, const char *base, const char *folder, bool *folder_m
     const char *name;
     Writer writer;
   };
-  for (const Extra &extra : {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
+  for (const Extra &extra :
+       {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot}}) {
     auto [asked, name, writer] = extra;
     if (!asked || !written) continue;
     std::string content;
@@ -483,8 +484,7 @@ std::string read_lists(bool *usage) {
     standard_input_used = standard_input_used || from_input;
     std::optional<std::string> bytes = read_whole(list);
     if (!bytes) return shown_name(from_input ? "standard input" : list) + ": " + failure_reason();
-    name_list names =
-        parse_name_list(*bytes, options.null_separated ? name_separator::nul : name_separator::line_feed);
+    name_list names = parse_name_list(*bytes, options.null_separated ? name_separator::nul : name_separator::line_feed);
     if (!names.problem.empty()) return shown_name(from_input ? "standard input" : list) + ": " + names.problem;
     for (std::string &name : names.names) {
       // A name from a list is a file's name: "-" there is a file called so.

@@ -795,8 +795,8 @@ std::string make_scratch_folder() {
   std::array<char, 3 * (MAX_PATH + 1)> utf8;
   DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
   if (length == 0 || length > MAX_PATH ||
-      WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr,
-                          nullptr) == 0) {
+      WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr) ==
+          0) {
     system_failure = GetLastError();
     return {};
   }
@@ -923,8 +923,7 @@ bool lock_folder(folder_handle *folder, const char *name, int tries) {
   // A run that ended removes an empty lock file before it lets go of it: a lock taken on the file
   // it removed would guard nothing, so the lock is taken again on the file the name now holds.
   struct stat now {};
-  if (fstatat(folder->fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-      now.st_ino != st.st_ino) {
+  if (fstatat(folder->fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
     close(fd);
     if (++tries > 100) {
       errno = EWOULDBLOCK;
@@ -1245,7 +1244,6 @@ std::string spool(std::FILE *f, const std::string &folder) {
   errno = reason;
   return {};
 }
-
 
 std::string make_scratch_folder() {
   const char *temporary = std::getenv("TMPDIR");

@@ -22,7 +22,8 @@ void text(std::string &sink, std::string_view value) {
 }  // namespace
 
 std::string csv_header() {
-  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
+  std::string header =
+      "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
   for (int k = 1; k <= DIRECTIONS; ++k) {
     std::string t = "t" + std::to_string(k);
     header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";

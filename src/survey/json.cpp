@@ -13,7 +13,9 @@ namespace {
 
 void number(std::string &sink, double value) { sink += std::isfinite(value) ? shortest(value) : "null"; }
 
-void verdict(std::string &sink, std::optional<bool> reached) { sink += !reached ? "null" : *reached ? "true" : "false"; }
+void verdict(std::string &sink, std::optional<bool> reached) {
+  sink += !reached ? "null" : *reached ? "true" : "false";
+}
 
 // "key":"readable" and, for a name that is not UTF-8, "key_bytes":"base64".
 void name(std::string &sink, const char *key, std::string_view text) {
