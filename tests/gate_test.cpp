@@ -147,13 +147,18 @@ TEST(Gate, ListsJoinTheCommandLine) {
     EXPECT_TRUE(file_exists(dir / folder)) << folder;
   EXPECT_EQ(4, occurrences(lines.output, "\n")) << lines.output;
 
-  // NUL-separated, from standard input, a name with a line feed in it.
-  std::filesystem::create_directories(dir / "odd\nname");
-  write_file(dir / "odd\nname/model.out", example());
-  std::string list = std::string("odd\nname/model.out") + '\0' + "run1/model.out" + '\0';
+  // NUL-separated, from standard input, a name with a line feed in it (Windows has no such names).
+#ifdef _WIN32
+  const std::string odd = "odd name";
+#else
+  const std::string odd = "odd\nname";
+#endif
+  std::filesystem::create_directories(dir / odd);
+  write_file(dir / odd + "/model.out", example());
+  std::string list = odd + "/model.out" + '\0' + "run1/model.out" + '\0';
   RunResult nul = run(dir.path, {"-0", "--files-from", "-", "-o", "nul"}, list);
   EXPECT_EQ(0, nul.status) << nul.error;
-  EXPECT_TRUE(file_exists(dir / "nul/odd\nname/model/fn.out"));
+  EXPECT_TRUE(file_exists(dir / "nul/" + odd + "/model/fn.out"));
   EXPECT_TRUE(file_exists(dir / "nul/run1/model/fn.out"));
 
   struct Refused {
