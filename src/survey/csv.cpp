@@ -26,7 +26,8 @@ std::string csv_header() {
       "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
   for (int k = 1; k <= DIRECTIONS; ++k) {
     std::string t = "t" + std::to_string(k);
-    header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
+    for (const char *column : {"_percent", "_criterion_mode", "_criterion_hz"})
+      header.append(",").append(t).append(column);
   }
   return header + ",reason\n";
 }
