@@ -223,6 +223,16 @@ TEST(Gate, StandardInputAndPipes) {
     EXPECT_EQ(read_file(dir / "direct/r/" + output), read_file(dir / "piped/wing3/" + output)) << output;
   }
   EXPECT_EQ("stdin wing3\n", read_file(dir / "piped/wing3/.modalyx"));
+
+  // A report with CR LF line ends comes through standard input byte for byte (on Windows, text mode
+  // would have dropped the CRs and stopped at a Ctrl+Z).
+  std::string crlf;
+  for (char c : example()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write_file(dir / "crlf.out", crlf);
+  ASSERT_EQ(0, run(dir.path, {"-o", "direct", "crlf.out"}).status);
+  ASSERT_EQ(0, run(dir.path, {"-o", "piped", "--stdin-name", "crlf", "-"}, crlf).status);
+  for (const char *output : {"fn.out", "pf.out", "mem.out", "mass.out", "fn_mem.out"})
+    EXPECT_EQ(read_file(dir / "direct/crlf/" + output), read_file(dir / "piped/crlf/" + output)) << output;
   for (const std::string &entry : tree(dir.path))
     EXPECT_EQ(std::string::npos, entry.find(".modalyx-")) << entry << ": a temporary left";
 
