@@ -26,7 +26,7 @@ std::string csv_header() {
     std::string t = "t" + std::to_string(k);
     header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
   }
-  return header + ",reason\n";
+  return header + ",near_zero_modes,reason\n";
 }
 
 void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
@@ -51,6 +51,8 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
     if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
     number(sink, figures && d.criterion ? d.criterion->hz : NAN);
   }
+  sink += ",";
+  if (figures) sink += std::to_string(s.near_zero ? s.near_zero->modes.size() : 0);
   text(sink, subject.reason);
   sink += "\n";
 }
