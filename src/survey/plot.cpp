@@ -719,8 +719,8 @@ class Drawing {
     };
     for (const std::string &sentence : u.near_zero) {
       note();
-      put_text(sentence);
-      put(".</text>\n");
+      put_text(sentence);  // word for word as the text summary has it
+      put("</text>\n");
     }
     if (kept_rows == 0 || u.off_axis + without + beyond + not_positive == kept_rows) {
       note();

@@ -82,11 +82,12 @@ struct Survey {
   long long eigen_rows = 0;  // rows of the eigenvalue table
   double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
   double last_hz = 0;
-  long long mem_rows = 0;             // rows of the effective-mass table, every one counted
-  double mass_lbm = 0;                // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
-  std::string mass_word;              // the total mass as the report prints it; empty when unknown
-  std::optional<NearZero> near_zero;  // none when no mode is near-zero
+  long long mem_rows = 0;  // rows of the effective-mass table, every one counted
+  double mass_lbm = 0;     // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
+  std::string mass_word;   // the total mass as the report prints it; empty when unknown
   std::array<Direction, DIRECTIONS> directions;
+  // The near-zero modes; none when no mode is near-zero.
+  std::optional<NearZero> near_zero;
   std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
 
