@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -545,12 +546,8 @@ class Drawing {
                           {LEFT + 6, y + 3, LEFT + 6 + width, y + 17},
                           {RIGHT - 6 - width, y - 17, RIGHT - 6, y - 3},
                           {RIGHT - 6 - width, y + 3, RIGHT - 6, y + 17}};
-    Box chosen = places[0];
-    for (const Box &b : places)
-      if (clear(b)) {
-        chosen = b;
-        break;
-      }
+    const Box *found = std::find_if(std::begin(places), std::end(places), [this](const Box &b) { return clear(b); });
+    Box chosen = found != std::end(places) ? *found : places[0];
     taken.push_back(chosen);
     open_text(chosen.left, chosen.bottom - 3, "id=\"criterion-label\" font-size=\"12\" fill=\"#333333\"");
     put_text(text);
@@ -611,7 +608,8 @@ class Drawing {
         Box chosen{x + 4, middle - 6, x + 4 + width, middle + 6};
         bool found = false;
         for (int shift = 0; shift <= 16 && !found; ++shift) {
-          double dy = (shift % 2 == 0 ? 1 : -1) * 13.0 * ((shift + 1) / 2);
+          int rows_away = (shift + 1) / 2;  // 0, 1, 1, 2, 2, ...: down and up in turn
+          double dy = (shift % 2 == 0 ? 13.0 : -13.0) * rows_away;
           for (double left : {x + 4, x - 4 - width}) {
             Box b{left, middle - 6 + dy, left + width, middle + 6 + dy};
             if (clear(b)) {
