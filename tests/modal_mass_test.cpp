@@ -756,3 +756,18 @@ TEST(Plot, BandLineAndChosenDirections) {
     }
   }
 }
+
+// The command line's band and directions reach the plot.
+TEST(Plot, BandAndDirectionsFromTheCommandLine) {
+  Outputs o = run_on(read_file(source_path("examples/bracket.out")), "bracket.out",
+                     {"--max-hz", "500", "--directions", "T1,T3"});
+  ASSERT_EQ(0, o.run.status) << o.run.error;
+  Plot plot = read_plot(o.plot);
+  const Element *band = by_id(plot.root, "max-hz");
+  ASSERT_NE(nullptr, band);
+  EXPECT_NEAR(plot.x_of(500), std::stod(all(*band, "line").at(0)->attribute("x1")), 0.1);
+  EXPECT_NE(nullptr, by_id(plot.root, "t1"));
+  EXPECT_EQ(nullptr, by_id(plot.root, "t2"));
+  EXPECT_EQ(nullptr, by_id(plot.root, "t2-mode-1"));
+  EXPECT_NE(nullptr, by_id(plot.root, "t3"));
+}

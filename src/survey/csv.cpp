@@ -1,6 +1,7 @@
 // The summary as CSV rows: the same figures as JSON, unknown as an empty field; every field valid
 // UTF-8 (the same readable text as JSON), quoted only when it must be.
 #include <cmath>
+#include <optional>
 
 #include "common/text_forms.h"
 #include "survey/writers.h"
@@ -21,10 +22,12 @@ void text(std::string &sink, std::string_view value) {
 }  // namespace
 
 std::string csv_header() {
-  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent";
+  std::string header =
+      "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
   for (int k = 1; k <= DIRECTIONS; ++k) {
     std::string t = "t" + std::to_string(k);
-    header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
+    for (const char *column : {"_percent", "_criterion_mode", "_criterion_hz"})
+      header.append(",").append(t).append(column);
   }
   return header + ",near_zero_modes,reason\n";
 }
@@ -45,6 +48,9 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
   number(sink, figures ? s.last_hz : NAN);
   number(sink, figures ? s.mass_lbm : NAN);
   number(sink, s.criterion);
+  sink += ",";
+  std::optional<bool> reached = figures ? s.criterion_reached() : std::nullopt;
+  if (reached) sink += *reached ? "true" : "false";
   for (const Direction &d : s.directions) {
     number(sink, figures ? d.percent : NAN);
     sink += ",";

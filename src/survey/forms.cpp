@@ -1,5 +1,6 @@
 #include "survey/forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -99,12 +100,26 @@ std::string direction_sentence(const Survey &s, int k) {
   return text;
 }
 
+std::string check_sentence(const Survey &s) {
+  std::string failures;
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    const Direction &d = s.directions[static_cast<std::size_t>(k)];
+    if (!s.settings.directions[static_cast<std::size_t>(k)] || d.reached() == true) continue;
+    failures += failures.empty() ? "T" : ", T";
+    failures += std::to_string(k + 1);
+    if (d.known)
+      failures += " " + shown_share(d.percent, s.criterion) + " % < " + shortest(s.criterion) + " %";
+    else
+      failures += " no percentage (" + d.why + ")";
+  }
+  return failures.empty() ? "check passed" : "check failed: " + failures;
+}
+
 std::string record_folder(std::string_view folder) {
   if (folder.empty()) return ".";
   std::string out(folder);
 #ifdef _WIN32
-  for (char &c : out)
-    if (c == '\\') c = '/';
+  std::replace(out.begin(), out.end(), '\\', '/');
 #endif
   return out;
 }

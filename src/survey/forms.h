@@ -52,6 +52,10 @@ std::string near_zero_share_sentence(const Survey &s, int k);
 // text summary and the plot's legend alike.
 std::string direction_sentence(const Survey &s, int k);
 
+// "check passed", or "check failed: T3 84.9 % < 90 %, T1 no percentage (no mass summary)": the
+// verdict on the chosen directions.
+std::string check_sentence(const Survey &s);
+
 // The folder as records give it: "." for the current folder, "/" between folders on every platform.
 std::string record_folder(std::string_view folder);
 

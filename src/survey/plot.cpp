@@ -562,15 +562,32 @@ class Drawing {
     put("<g id=\"max-hz\">\n<g stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"6 3\">\n");
     put_line(x, TOP, x, BOTTOM);
     put("</g>\n");
+    taken.push_back(Box{x - 1, TOP, x + 1, BOTTOM});
     std::string text = "band up to " + shortest(*S->settings.max_hz) + " Hz";
+    // Written upwards along the line: left of it from the top, right of it from the top, then the
+    // same from the bottom, the first place clear of the lines and labels drawn.
+    double length = static_cast<double>(text.size()) * CHAR_WIDTH;
+    struct Place {
+      double x, y;
+      bool from_top;
+    };
+    const Place places[] = {
+        {x - 5, TOP + 6, true}, {x + 13, TOP + 6, true}, {x - 5, BOTTOM - 6, false}, {x + 13, BOTTOM - 6, false}};
+    auto box = [length](const Place &p) {
+      return p.from_top ? Box{p.x - 10, p.y - 2, p.x + 4, p.y + length} : Box{p.x - 10, p.y - length, p.x + 4, p.y + 2};
+    };
+    const Place *found =
+        std::find_if(std::begin(places), std::end(places), [&](const Place &p) { return clear(box(p)); });
+    const Place &at = found != std::end(places) ? *found : places[0];
     put("<text transform=\"translate(");
-    put_coordinate(x - 5);
+    put_coordinate(at.x);
     put(" ");
-    put_coordinate(TOP + 6);
-    put(") rotate(-90)\" font-size=\"12\" text-anchor=\"end\" fill=\"#333333\">");
+    put_coordinate(at.y);
+    put(at.from_top ? ") rotate(-90)\" font-size=\"12\" text-anchor=\"end\" fill=\"#333333\">"
+                    : ") rotate(-90)\" font-size=\"12\" fill=\"#333333\">");
     put_text(text);
     put("</text>\n</g>\n");
-    taken.push_back(Box{x - 16, TOP, x + 2, TOP + 6 + static_cast<double>(text.size()) * CHAR_WIDTH});
+    taken.push_back(box(at));
   }
 
   // A line of a series, in tenths of a pixel, that labels keep clear of.
@@ -789,10 +806,10 @@ void Drawing::draw(std::string_view report) {
   put_coordinate(BOTTOM - TOP);
   put("\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1\"/>\n");
   put_criterion_line();
-  put_band();
   for (int k = 0; k < DIRECTIONS; ++k)
     if (shown[static_cast<std::size_t>(k)]) put_series(k);
   put_crossings();
+  put_band();
   put_criterion_label();
   put_main_modes();
   put_legend();

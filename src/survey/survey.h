@@ -28,6 +28,7 @@ struct SurveySettings {
   double criterion = 90;                                      // per cent of each direction's mass
   std::array<bool, DIRECTIONS> directions{true, true, true};  // the directions the check counts and the plot draws
   std::optional<double> max_hz;                               // the band of interest's upper end, when given
+  bool check = false;  // the summary ends with the verdict of the chosen directions
 };
 
 // One row of the effective-mass table as listed: its mode, frequency (NaN when unknown), the six
@@ -63,6 +64,9 @@ struct Direction {
   std::string mass_word;  // the mass as the report prints it; empty when there is none
   std::optional<Crossing> criterion;
   std::vector<MainMode> main;
+
+  // Whether the criterion is reached: nothing when there is no share to judge.
+  std::optional<bool> reached() const;
 };
 
 // The near-zero modes (near_zero.h): rigid-body modes or a mechanism, which the plot leaves off its
@@ -90,9 +94,13 @@ struct Survey {
   std::optional<NearZero> near_zero;
   std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
+  long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
 
   // True when none of the four sections was found: no report of this kind.
   bool no_sections() const;
+  // Whether every chosen direction reaches the criterion: false when one falls short, else nothing
+  // when one has no share.
+  std::optional<bool> criterion_reached() const;
 };
 
 // Listens to the passes of one report and works out its Survey.
@@ -132,8 +140,10 @@ class SurveyReader final : public SurveyListener {
   void add_near_zero(Survey &s) const;  // after the directions: it needs their shares
   void work_out_direction(int k, Survey &s) const;
   double mode_hz(long long m) const;  // the m-th row's frequency, NaN when unknown
+  bool in_band(long long m) const;    // the mode counts: no band, or its frequency is known and within
   void add_section_notes(Survey &s) const;
   void add_file_notes(Survey &s) const;
+  void add_band_notes(Survey &s) const;
 
   double criterion_ = 90;
   SurveySettings settings_;

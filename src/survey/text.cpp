@@ -12,8 +12,10 @@ namespace modalyx {
 void write_text(const Survey &s, const Subject &subject, std::string &sink) {
   if (!s.finished) return;
   // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
-  sink += shown_name(subject.report) + ": " + figures_sentence(s) + ", files in " +
-          shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder) + "\n";
+  sink += shown_name(subject.report) + ": " + figures_sentence(s);
+  if (subject.has_folder)
+    sink += ", files in " + shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder);
+  sink += "\n";
   for (const std::string &note : s.notes) sink += "  " + note + "\n";
   for (int k = 0; k < DIRECTIONS; ++k) {
     const Direction &d = s.directions[static_cast<std::size_t>(k)];
@@ -26,6 +28,7 @@ void write_text(const Survey &s, const Subject &subject, std::string &sink) {
     }
     if (!d.main.empty()) sink += "\n";
   }
+  if (s.settings.check) sink += "  " + check_sentence(s) + "\n";
 }
 
 }  // namespace modalyx
