@@ -515,6 +515,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_FALSE(first["criterion_reached"].flag);
   ASSERT_EQ(1u, first["notes"].items.size());
   EXPECT_EQ("no participation factor table found", first["notes"][0].text);
+  EXPECT_EQ(Json::null, first["near_zero_modes"].kind);
   Json failed = parse_json(json.output.substr(json.output.find('\n') + 1));
   EXPECT_EQ("failed", failed["status"].text);
   EXPECT_EQ(Json::null, failed["modes"].kind);
@@ -524,7 +525,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ(0, csv.status);
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ(20u, rows[0].size());
+  ASSERT_EQ(21u, rows[0].size());
   ASSERT_EQ(rows[0].size(), rows[1].size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];
@@ -537,6 +538,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ("", row["t2_criterion_mode"]) << "94.0 % does not reach 94.5 %";
   EXPECT_EQ("false", row["criterion_reached"]);
   EXPECT_EQ("", row["t3_criterion_hz"]);
+  EXPECT_EQ("0", row["near_zero_modes"]);
 
   // The edge of the criterion's range: 100 % is taken, and no direction here reaches it.
   RunResult all = run_program(dir.path, "", with_arguments({"--format", "json", "--criterion", "100", "r.out"}));

@@ -3,6 +3,7 @@
 // the generated reports' own numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "json_reader.h"
 #include "report_generator.h"
 #include "support.h"
+#include "survey/writers.h"
 #include "xml_reader.h"
 
 using namespace testing_support;
@@ -73,6 +75,17 @@ struct Plot {
   }
 };
 
+// A tick label's value: "0.1", "100", "1.5 k", "10 M".
+double tick_value(const std::string &label) {
+  std::size_t used = 0;
+  double value = std::stod(label, &used);
+  const std::string prefix = label.substr(used);
+  const std::map<std::string, double> units = {{"", 1}, {" k", 1e3}, {" M", 1e6}, {" G", 1e9}, {" T", 1e12}};
+  auto unit = units.find(prefix);
+  if (unit == units.end()) throw std::runtime_error("tick label of no known form: " + label);
+  return value * unit->second;
+}
+
 // Pairs the tick lines of an axis with their labels, in order.
 std::vector<std::pair<double, double>> ticks(const Element &axis, const char *coordinate) {
   std::vector<std::pair<double, double>> out;
@@ -84,7 +97,7 @@ std::vector<std::pair<double, double>> ticks(const Element &axis, const char *co
   }
   if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
   for (std::size_t i = 0; i < lines->children.size(); ++i)
-    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), std::stod(labels->children[i].text));
+    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
   return out;
 }
 
@@ -130,6 +143,16 @@ std::vector<std::pair<double, double>> steps(const std::string &d) {
     }
   }
   return levels;
+}
+
+// The rightmost point of a series' path: where its line ends.
+double rightmost(const std::string &d) {
+  double right = -INFINITY;
+  for (const auto &[x, y] : steps(d)) right = std::fmax(right, x);
+  std::size_t at = d.rfind('H');
+  if (at != std::string::npos && d.find('V', at) == std::string::npos)
+    right = std::fmax(right, std::stod(d.substr(at + 1)));
+  return right;
 }
 
 // The share the series shows just past frequency hz.
@@ -362,18 +385,23 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
        -20,
        130,
        ""},
-      // Rigid-body modes begin the lines at their share; a corrupt frequency is left out too.
+      // A rigid-body mode is left off even a linear axis, and begins the lines at its share; a corrupt
+      // frequency is left out too (modes 5 to 13 only keep it out of the twelve lowest, where its
+      // gap would make the others near-zero).
       {"modes the axis cannot hold",
-       {0, 2, 10, 1e15},
+       {0, 2, 10, 1e15, 20, 20, 20, 20, 20, 20, 20, 20, 20},
        FOUR_MODES,
        MASSES,
        false,
-       {0, 0, 0},
+       {50, 0, 5},
        {{50, 0, 5}, {75, 94, 15}, {95, 94, 30}, {95, 94, 50}},
        {3, 2, 0},
        0,
        100,
+       "mode 1 at or below 0 Hz: rigid-body modes or a mechanism; it carries T1 50.0 %, T2 0.0 %, T3 5.0 %\n"
        "Not shown: 1 mode beyond 1e12 Hz.\n"},
+      // Near-zero modes that carry most of a direction's mass: the criterion reached among them is
+      // not marked on the axis, and the notes say the check says little there.
       {"modes at 0 Hz on a logarithmic axis",
        {0, 1e-20, 10, 100},
        FOUR_MODES,
@@ -384,7 +412,9 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
        {3, 0, 0},
        0,
        100,
-       "Not shown on the logarithmic axis: 2 modes at or near 0 Hz.\n"},
+       "modes 1-2 below 2e-20 Hz: rigid-body modes or a mechanism; they carry T1 75.0 %, T2 94.0 %, T3 15.0 %\n"
+       "T1: the near-zero modes carry 75.0 % of the X mass, so the criterion says little about its elastic modes\n"
+       "T2: the near-zero modes carry 94.0 % of the Y mass, so the criterion says little about its elastic modes\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,6 +439,21 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
         EXPECT_NEAR(c.shares[mode][k], level_after(plot, levels, c.hz[mode]), 0.05)
             << "T" << k + 1 << " mode " << mode + 1;
       }
+      // The line ends at the last mode on the axis, with a marker there: no step runs past it.
+      std::size_t last = 0;
+      for (std::size_t mode = 0; mode < c.shares.size(); ++mode)
+        if (c.hz[mode] >= plot.x_ticks.front().second && c.hz[mode] <= plot.x_ticks.back().second &&
+            c.hz[mode] >= c.hz[last])
+          last = mode;
+      EXPECT_NEAR(plot.x_of(c.hz[last]), rightmost(series->attribute("d")), 0.1) << "T" << k + 1;
+      const Element *end = by_id(plot.root, "t" + std::to_string(k + 1) + "-end");
+      ASSERT_NE(nullptr, end) << "T" << k + 1;
+      double end_x = 0;
+      double end_y = 0;
+      ASSERT_EQ(2, std::sscanf(end->attribute("d").c_str(), "M%lf %lf", &end_x, &end_y));
+      EXPECT_NEAR(plot.x_of(c.hz[last]), end_x, 0.1) << "T" << k + 1;
+      EXPECT_NEAR(c.shares[last][k], plot.percent_at(end_y), 0.05) << "T" << k + 1;
+
       const Element *marker = by_id(plot.root, "t" + std::to_string(k + 1) + "-criterion");
       EXPECT_EQ(c.crossing[k] != 0, marker != nullptr) << "T" << k + 1;
       if (marker != nullptr && c.crossing[k] != 0) {
@@ -555,4 +600,174 @@ TEST(Plot, CommittedExampleIsCurrent) {
   RunResult r = run_program(dir.path, "", with_arguments({"--plot", "-o", "out", "examples/bracket.out"}));
   ASSERT_EQ(0, r.status) << r.error;
   EXPECT_EQ(read_file(source_path("doc/bracket-modal-mass.svg")), read_output(dir / "out/bracket/modal_mass.svg"));
+}
+
+namespace {
+
+// Where a text element stands: its x and y, or those of its translation when rotated.
+std::pair<double, double> text_place(const Element &text) {
+  double x = 0;
+  double y = 0;
+  if (std::sscanf(text.attribute("transform").c_str(), "translate(%lf %lf)", &x, &y) == 2) return {x, y};
+  return {std::stod(text.attribute("x")), std::stod(text.attribute("y"))};
+}
+
+// The texts that hold a digit, outside the legend and the notes below the plot, with their place.
+void numbers_in_picture(const Element &e, std::vector<std::pair<const Element *, double>> &out) {
+  if (e.attribute("id") == "legend" || e.attribute("id") == "notes") return;
+  if (e.name == "text" && std::any_of(e.text.begin(), e.text.end(), [](char c) { return std::isdigit(c) != 0; }))
+    out.emplace_back(&e, text_place(e).second);
+  for (const Element &child : e.children) numbers_in_picture(child, out);
+}
+
+}  // namespace
+
+// A free-free model: six rigid-body modes at 1e-5 to 1e-3 Hz, elastic modes from 12 Hz. The
+// near-zero modes stay off the axis, which starts at the decade below the first elastic mode; each
+// line begins at the share they carry; the text summary, JSON, CSV and the plot say the same of
+// them. Main modes are named at their steps inside the plot area, above the frequency labels.
+TEST(Plot, FreeFreeModelLeavesTheNearZeroModesOffTheAxis) {
+  const std::vector<double> hz = {1e-5, 2e-5, 4e-5, 1e-4, 3e-4, 1e-3, 12, 30, 75, 160, 400, 1500};
+  const std::vector<std::array<std::string, 3>> masses = {
+      {"2.0E-01", "0.0E+00", "0.0E+00"}, {"2.0E-01", "0.0E+00", "0.0E+00"}, {"0.0E+00", "3.0E-01", "0.0E+00"},
+      {"0.0E+00", "3.0E-01", "0.0E+00"}, {"0.0E+00", "0.0E+00", "5.0E-01"}, {"0.0E+00", "0.0E+00", "4.9E-01"},
+      {"1.0E-02", "2.0E-02", "1.0E-03"}, {"3.5E-01", "0.0E+00", "2.0E-03"}, {"0.0E+00", "2.5E-01", "0.0E+00"},
+      {"1.5E-01", "0.0E+00", "3.0E-03"}, {"2.0E-02", "1.0E-01", "0.0E+00"}, {"1.0E-02", "1.0E-02", "1.0E-03"}};
+  const std::string note =
+      "modes 1-6 below 0.002 Hz: rigid-body modes or a mechanism; they carry T1 40.0 %, T2 60.0 %, T3 99.0 %";
+  ScratchDir dir;
+  write_file(dir / "free.out", report(hz, masses, {"1.0E+00", "1.0E+00", "1.0E+00"}));
+  RunResult text = run_program(dir.path, "", with_arguments({"--plot", "free.out"}));
+  RunResult json = run_program(dir.path, "", with_arguments({"--format", "json", "free.out"}));
+  RunResult csv = run_program(dir.path, "", with_arguments({"--format", "csv", "free.out"}));
+  ASSERT_EQ(0, text.status) << text.error;
+
+  // The same words and figures everywhere; only the directions where they carry most are flagged.
+  EXPECT_EQ(1, occurrences(text.output, "\n  " + note + "\n")) << text.output;
+  for (const char *k :
+       {"T2: the near-zero modes carry 60.0 % of the Y", "T3: the near-zero modes carry 99.0 % of the Z"})
+    EXPECT_EQ(1, occurrences(text.output, k)) << text.output;
+  EXPECT_EQ(0, occurrences(text.output, "T1: the near-zero")) << text.output;
+  Json record = parse_json(json.output);
+  const Json &near_zero = record["near_zero_modes"];
+  ASSERT_EQ(6u, near_zero["modes"].items.size()) << json.output;
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(static_cast<double>(i + 1), near_zero["modes"][i].value);
+  EXPECT_EQ(0.002, near_zero["below_hz"].value);
+  const std::array<double, 3> carried = {40, 60, 99};
+  for (std::size_t k = 0; k < 3; ++k)
+    EXPECT_NEAR(carried[k], near_zero["percent"]["T" + std::to_string(k + 1)].value, 1e-9);
+  EXPECT_EQ(note, record["notes"][1].text);  // after "no participation factor table found"
+  EXPECT_LT(json.output.find("\"directions\":"), json.output.find("\"near_zero_modes\":"));
+  EXPECT_LT(json.output.find("\"near_zero_modes\":"), json.output.find("\"notes\":"));
+  auto rows = parse_csv(csv.output);
+  ASSERT_EQ(2u, rows.size());
+  ASSERT_EQ("near_zero_modes", rows[0][rows[0].size() - 2]);
+  EXPECT_EQ("6", rows[1][rows[1].size() - 2]);
+
+  std::string svg = read_output(dir / "modal_mass.svg");
+  Plot plot = read_plot(svg);
+  EXPECT_NE(std::string::npos, notes_of(plot.root).find(note + "\n")) << notes_of(plot.root);
+  EXPECT_TRUE(plot.log);
+  std::vector<std::string> labels;
+  for (const Element &label : by_id(plot.root, "x-axis")->children.at(2).children) labels.push_back(label.text);
+  EXPECT_EQ((std::vector<std::string>{"10", "100", "1 k", "10 k"}), labels);
+  for (std::size_t k = 0; k < 3; ++k) {
+    auto levels = steps(by_id(plot.root, "t" + std::to_string(k + 1))->attribute("d"));
+    EXPECT_NEAR(carried[k], plot.percent_at(levels.front().second), 0.05) << "T" << k + 1;
+    EXPECT_NEAR(plot.x_of(1500), rightmost(by_id(plot.root, "t" + std::to_string(k + 1))->attribute("d")), 0.1);
+  }
+
+  // Main modes on the axis are named at their steps, inside the plot area; near-zero ones are not.
+  double left = plot.x_ticks.front().first;
+  double right = plot.x_ticks.back().first;
+  double bottom = plot.y_ticks.front().first;
+  double top = plot.y_ticks.back().first;
+  for (const char *id : {"t1-mode-8", "t1-mode-10", "t2-mode-9", "t2-mode-11"}) {
+    const Element *label = by_id(plot.root, id);
+    ASSERT_NE(nullptr, label) << id;
+    auto [x, y] = text_place(*label);
+    EXPECT_TRUE(x > left && x < right && y > top && y < bottom) << id << " at " << x << " " << y;
+  }
+  for (const char *id : {"t1-mode-1", "t2-mode-3", "t3-mode-5"}) EXPECT_EQ(nullptr, by_id(plot.root, id)) << id;
+  // The frequency labels are the lowest numbers of the picture above the legend.
+  std::vector<std::pair<const Element *, double>> numbers;
+  numbers_in_picture(plot.root, numbers);
+  double tick_y = text_place(by_id(plot.root, "x-axis")->children.at(2).children.at(0)).second;
+  for (const auto &[element, y] : numbers) EXPECT_LE(y, tick_y) << element->text;
+}
+
+// The band's upper end as a vertical line, within the modes or past them (the axis then reaches it,
+// the lines still end at the last mode); a direction not chosen has no line, label or legend entry.
+// Told through the survey's settings, as the command line gives them.
+TEST(Plot, BandLineAndChosenDirections) {
+  modalyx::Survey s;
+  s.finished = true;
+  s.eigen_rows = s.mem_rows = 3;
+  s.first_hz = 20;
+  s.last_hz = 400;
+  const std::array<double, 3> hz = {20, 100, 400};
+  const std::array<std::array<double, 3>, 3> shares = {{{30, 50, 10}, {80, 60, 20}, {95, 70, 90}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    modalyx::SurveyRow row;
+    row.mode = static_cast<long long>(i + 1);
+    row.hz = hz[i];
+    row.share = shares[i];
+    s.rows.push_back(row);
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    modalyx::Direction &d = s.directions[k];
+    d.known = true;
+    d.percent = shares[2][k];
+    d.mass_lbm = 1;
+    d.main.push_back(modalyx::MainMode{2, 100, shares[1][k] - shares[0][k]});
+  }
+  struct Case {
+    double max_hz;
+    std::array<bool, 3> chosen;
+    double axis_end;
+  } cases[] = {{50, {true, true, true}, 1000}, {5000, {true, false, true}, 10000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.max_hz);
+    s.settings.max_hz = c.max_hz;
+    s.settings.directions = c.chosen;
+    std::string svg;
+    modalyx::write_plot(s, modalyx::Subject{"r.out", true, "", "ok", ""}, svg);
+    Plot plot = read_plot(svg);
+    EXPECT_EQ(c.axis_end, plot.x_ticks.back().second);
+    const Element *band = by_id(plot.root, "max-hz");
+    ASSERT_NE(nullptr, band) << svg;
+    std::vector<const Element *> lines = all(*band, "line");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NEAR(plot.x_of(c.max_hz), std::stod(lines[0]->attribute("x1")), 0.1);
+    EXPECT_EQ(lines[0]->attribute("x1"), lines[0]->attribute("x2"));
+    std::size_t legend_lines = 0;
+    for (const Element &line : by_id(plot.root, "legend")->children) legend_lines += line.name == "text";
+    EXPECT_EQ(static_cast<std::size_t>(c.chosen[0] + c.chosen[1] + c.chosen[2]), legend_lines);
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string t = "t" + std::to_string(k + 1);
+      EXPECT_EQ(c.chosen[k], by_id(plot.root, t) != nullptr) << t;
+      EXPECT_EQ(c.chosen[k], by_id(plot.root, t + "-mode-2") != nullptr) << t;
+      EXPECT_EQ(c.chosen[k],
+                all_text(*by_id(plot.root, "legend")).find("T" + std::to_string(k + 1) + "  ") != std::string::npos)
+          << t;
+      if (c.chosen[k]) {
+        EXPECT_NEAR(plot.x_of(400), rightmost(by_id(plot.root, t)->attribute("d")), 0.1) << t;
+      }
+    }
+  }
+}
+
+// The command line's band and directions reach the plot.
+TEST(Plot, BandAndDirectionsFromTheCommandLine) {
+  Outputs o = run_on(read_file(source_path("examples/bracket.out")), "bracket.out",
+                     {"--max-hz", "500", "--directions", "T1,T3"});
+  ASSERT_EQ(0, o.run.status) << o.run.error;
+  Plot plot = read_plot(o.plot);
+  const Element *band = by_id(plot.root, "max-hz");
+  ASSERT_NE(nullptr, band);
+  EXPECT_NEAR(plot.x_of(500), std::stod(all(*band, "line").at(0)->attribute("x1")), 0.1);
+  EXPECT_NE(nullptr, by_id(plot.root, "t1"));
+  EXPECT_EQ(nullptr, by_id(plot.root, "t2"));
+  EXPECT_EQ(nullptr, by_id(plot.root, "t2-mode-1"));
+  EXPECT_NE(nullptr, by_id(plot.root, "t3"));
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "common/text_forms.h"
 #include "json_reader.h"
 #include "support.h"
+#include "survey/forms.h"
 #include "xml_reader.h"
 
 using namespace testing_support;
@@ -330,3 +332,39 @@ TEST(Survey, TextHeadingQuotesNamesThatCouldAttack) {
   EXPECT_EQ(0u, r.output.find(modalyx::shown_name(name) + ": 1 mode, ")) << r.output;
 }
 #endif
+
+// The near-zero note's forms: runs of modes, one mode, all at or below 0 Hz, round bounds, and only
+// the directions with a share; the second note only past half of a chosen direction's mass.
+TEST(Survey, NearZeroSentences) {
+  const double none = NAN;
+  struct Case {
+    std::vector<long long> modes;
+    double below_hz;
+    std::array<double, 3> percent;
+    std::string sentence;
+  } cases[] = {
+      {{1, 3, 4, 6, 7, 8},
+       0.002,
+       {0.4, none, 12.34},
+       "modes 1, 3-4, 6-8 below 0.002 Hz: rigid-body modes or a mechanism; they carry T1 0.4 %, T3 12.3 %"},
+      {{2},
+       0,
+       {1, 2, 3},
+       "mode 2 at or below 0 Hz: rigid-body modes or a mechanism; it carries T1 1.0 %, T2 2.0 %, T3 3.0 %"},
+      {{1, 2}, 30, {none, none, none}, "modes 1-2 below 30 Hz: rigid-body modes or a mechanism"},
+      {{1, 2}, 2e-20, {none, none, none}, "modes 1-2 below 2e-20 Hz: rigid-body modes or a mechanism"},
+  };
+  for (const Case &c : cases) {
+    modalyx::Survey s;
+    s.near_zero = modalyx::NearZero{c.modes, c.below_hz, 10, c.percent};
+    EXPECT_EQ(c.sentence, modalyx::near_zero_sentence(s));
+  }
+  modalyx::Survey s;
+  EXPECT_EQ("", modalyx::near_zero_sentence(s));
+  s.near_zero = modalyx::NearZero{{1}, 0.001, 10, {50, 50.06, 99.6}};
+  s.settings.directions = {true, true, false};
+  EXPECT_EQ("", modalyx::near_zero_share_sentence(s, 0));  // half is not most
+  EXPECT_EQ("T2: the near-zero modes carry 50.1 % of the Y mass, so the criterion says little about its elastic modes",
+            modalyx::near_zero_share_sentence(s, 1));
+  EXPECT_EQ("", modalyx::near_zero_share_sentence(s, 2));  // not chosen
+}

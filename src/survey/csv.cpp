@@ -29,7 +29,7 @@ std::string csv_header() {
     for (const char *column : {"_percent", "_criterion_mode", "_criterion_hz"})
       header.append(",").append(t).append(column);
   }
-  return header + ",reason\n";
+  return header + ",near_zero_modes,reason\n";
 }
 
 void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
@@ -57,6 +57,8 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
     if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
     number(sink, figures && d.criterion ? d.criterion->hz : NAN);
   }
+  sink += ",";
+  if (figures) sink += std::to_string(s.near_zero ? s.near_zero->modes.size() : 0);
   text(sink, subject.reason);
   sink += "\n";
 }

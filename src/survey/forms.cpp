@@ -49,6 +49,43 @@ std::string figures_sentence(const Survey &s) {
   return text;
 }
 
+std::string near_zero_sentence(const Survey &s) {
+  if (!s.near_zero) return "";
+  const NearZero &z = *s.near_zero;
+  // Runs of consecutive modes as "1-6", the runs apart by ", ".
+  std::string list;
+  for (std::size_t i = 0; i < z.modes.size();) {
+    std::size_t j = i;
+    while (j + 1 < z.modes.size() && z.modes[j + 1] == z.modes[j] + 1) ++j;
+    if (!list.empty()) list += ", ";
+    list += std::to_string(z.modes[i]);
+    if (j > i) list += "-" + std::to_string(z.modes[j]);
+    i = j + 1;
+  }
+  std::string text = (z.modes.size() == 1 ? "mode " : "modes ") + list;
+  // The bound has one significant digit: "0.0007" reads better than "7e-04", down to a millionth.
+  std::string bound = shortest(z.below_hz);
+  if (z.below_hz >= 1e-6 && z.below_hz < 1)
+    bound = fixed(z.below_hz, -static_cast<int>(std::floor(std::log10(z.below_hz))));
+  text += z.below_hz > 0 ? " below " + bound + " Hz" : " at or below 0 Hz";
+  text += ": rigid-body modes or a mechanism";
+  std::string carried;
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    double percent = z.percent[static_cast<std::size_t>(k)];
+    if (std::isnan(percent)) continue;
+    carried += (carried.empty() ? "T" : ", T") + std::to_string(k + 1) + " " + fixed(percent, 1) + " %";
+  }
+  if (!carried.empty()) text += "; " + std::string(z.modes.size() == 1 ? "it carries " : "they carry ") + carried;
+  return text;
+}
+
+std::string near_zero_share_sentence(const Survey &s, int k) {
+  auto i = static_cast<std::size_t>(k);
+  if (!s.near_zero || !s.settings.directions[i] || !(s.near_zero->percent[i] > 50)) return "";
+  return "T" + std::to_string(k + 1) + ": the near-zero modes carry " + fixed(s.near_zero->percent[i], 1) +
+         " % of the " + "XYZ"[k] + " mass, so the criterion says little about its elastic modes";
+}
+
 std::string direction_sentence(const Survey &s, int k) {
   const Direction &d = s.directions[static_cast<std::size_t>(k)];
   if (!d.known) return "no percentage: " + d.why;

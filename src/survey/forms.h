@@ -40,6 +40,14 @@ std::string mass_phrase(double lbm, std::string_view word);
 // and the plot alike.
 std::string figures_sentence(const Survey &s);
 
+// "modes 1-6 below 0.0007 Hz: rigid-body modes or a mechanism; they carry T1 0.4 %, T2 0.3 %, T3 0.0 %":
+// the near-zero modes in the text summary and the plot alike; empty when there are none.
+std::string near_zero_sentence(const Survey &s);
+
+// "T1: the near-zero modes carry 99.6 % of the X mass, so the criterion says little about its elastic
+// modes", when they carry more than half of a chosen direction's mass; else empty.
+std::string near_zero_share_sentence(const Survey &s, int k);
+
 // "95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)", or "no percentage: <why>": a direction in the
 // text summary and the plot's legend alike.
 std::string direction_sentence(const Survey &s, int k);

@@ -47,6 +47,23 @@ void direction(std::string &sink, const Survey &s, int k) {
   sink += "]}";
 }
 
+void near_zero(std::string &sink, const std::optional<NearZero> &z) {
+  if (!z) {
+    sink += "null";
+    return;
+  }
+  sink += "{\"modes\":[";
+  for (std::size_t i = 0; i < z->modes.size(); ++i) sink += (i > 0 ? "," : "") + std::to_string(z->modes[i]);
+  sink += "],\"below_hz\":";
+  number(sink, z->below_hz);
+  sink += ",\"percent\":{";
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    sink += (k > 0 ? ",\"T" : "\"T") + std::to_string(k + 1) + "\":";
+    number(sink, z->percent[static_cast<std::size_t>(k)]);
+  }
+  sink += "}}";
+}
+
 }  // namespace
 
 void write_json(const Survey &s, const Subject &subject, std::string &sink) {
@@ -91,6 +108,8 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
   } else {
     sink += "null";
   }
+  sink += ",\"near_zero_modes\":";
+  near_zero(sink, figures ? s.near_zero : std::nullopt);
   sink += ",\"notes\":[";
   for (std::size_t i = 0; figures && i < s.notes.size(); ++i) {
     if (i > 0) sink += ",";

@@ -1,14 +1,20 @@
 // The modal mass plot "modal_mass.svg": the running share of each direction's mass against
-// frequency, as steps, with the criterion line and the mode at which each direction reaches it.
+// frequency, as steps up to the last mode, with the criterion line, the mode at which each
+// direction reaches it, its main modes by number and the band's upper end when one is given.
+// Near-zero modes stay off the axis: the lines begin at the share they carry, and a note names them.
 // Plain SVG 1.1 without script, external references or named fonts, made whole in the sink.
 // Coordinates are in tenths of a pixel, and steps that fall on the same tenth are merged, so that
 // 20,000 modes stay far below a megabyte.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/number_forms.h"
 #include "common/text_forms.h"
@@ -25,7 +31,8 @@ constexpr double LEFT = 84;
 constexpr double RIGHT = 930;
 constexpr double TOP = 78;
 constexpr double BOTTOM = 470;
-constexpr double FAR = 1e12;  // per cent beyond which a share is drawn at the edge of the range
+constexpr double FAR = 1e12;      // per cent beyond which a share is drawn at the edge of the range
+constexpr double CHAR_WIDTH = 7;  // about the widest digit or letter of 12-pixel text, for keeping labels apart
 
 // How each direction is drawn: colour (told apart by eye), dashes and marker (told apart without).
 struct series_style {
@@ -44,13 +51,22 @@ constexpr std::array<series_style, DIRECTIONS> STYLES = {{
 class Drawing {
  public:
   Drawing(const Survey &survey, std::string &sink)
-      : S(&survey), out(&sink), kept_rows(static_cast<int>(survey.rows.size())) {}
+      : S(&survey), out(&sink), kept_rows(static_cast<int>(survey.rows.size())) {
+    for (std::size_t k = 0; k < DIRECTIONS; ++k) shown[k] = survey.directions[k].known && survey.settings.directions[k];
+  }
   void draw(std::string_view report);
 
  private:
   const Survey *S;
   std::string *out;
   int kept_rows;
+  std::array<bool, DIRECTIONS> shown{};  // the directions drawn: a share is known and they were chosen
+
+  // Places text took in the plot area, so that labels put later keep clear of them.
+  struct Box {
+    double left, top, right, bottom;
+  };
+  std::vector<Box> taken;
 
   // The frequency axis and the share axis.
   bool log_axis = false;
@@ -146,6 +162,17 @@ class Drawing {
   bool usable(double hz) { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
   bool placed(double hz) { return usable(hz) && (!log_axis || hz >= LEAST_LOG_HZ); }
 
+  bool near_zero(long long mode) {
+    return S->near_zero && std::binary_search(S->near_zero->modes.begin(), S->near_zero->modes.end(), mode);
+  }
+  // A listed row that has its place on the axis: a near-zero mode has none, whatever its frequency.
+  bool row_placed(int row) {
+    const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];
+    return placed(r.hz) && !near_zero(r.mode);
+  }
+  // The band's upper end, when given and an axis can hold it.
+  bool band_shown() { return S->settings.max_hz && placed(*S->settings.max_hz); }
+
   double x_of(double hz) {
     double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
                          : (hz - x_low) / (x_high - x_low);
@@ -158,19 +185,28 @@ class Drawing {
     return BOTTOM - (clamped - y_low) / (y_high - y_low) * (BOTTOM - TOP);
   }
 
-  // Chooses the frequency axis from the modes' frequencies: logarithmic over whole decades when
-  // the positive frequencies span at least a decade, else linear.
+  // Chooses the frequency axis from the frequencies of the modes other than the near-zero ones
+  // (and the first of those, listed or not), up to the band's end: logarithmic over whole decades
+  // when the positive frequencies span at least a decade, else linear.
   void choose_x_axis() {
     double low = INFINITY;
     double high = -INFINITY;
     double low_positive = INFINITY;
-    for (int row = 0; row < kept_rows; ++row) {
-      double hz = S->rows[static_cast<std::size_t>(row)].hz;
-      if (!usable(hz)) continue;
+    auto take = [&](double hz) {
+      if (!usable(hz)) return;
       low = std::fmin(low, hz);
       high = std::fmax(high, hz);
       if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
+    };
+    for (int row = 0; row < kept_rows; ++row) {
+      const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];
+      if (!near_zero(r.mode)) take(r.hz);
     }
+    if (S->near_zero) take(S->near_zero->first_above_hz);
+    // The band reaches further than the modes: the axis shows how far. An end below the modes is
+    // left off, so that the axis still begins where they do.
+    if (S->settings.max_hz && usable(*S->settings.max_hz) && *S->settings.max_hz > high && std::isfinite(high))
+      take(*S->settings.max_hz);
     log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
     if (log_axis) {
       x_low = std::pow(10.0, std::floor(std::log10(low_positive)));
@@ -235,6 +271,34 @@ class Drawing {
     put(">");
   }
 
+  // Frequencies in one form on both kinds of axis: 0.01, 0.1, 1, 10, 100, then thousands and more
+  // by their prefix (1 k, 10 k, 1 M, ... 1 T).
+  static constexpr const char *PREFIXES[] = {"", " k", " M", " G", " T"};
+
+  void put_decade(int power) {
+    if (power < 0) {
+      put_fixed(std::pow(10.0, power), -power);
+      return;
+    }
+    int group = std::min(power / 3, 4);
+    putf("%.0f%s", std::pow(10.0, power - 3 * group), PREFIXES[group]);
+  }
+
+  // A linear axis' tick: thousands and more by the prefix of the axis' largest value, with the
+  // decimals that tell its steps apart.
+  void put_linear_tick(double hz) {
+    double most = std::fmax(std::fabs(x_low), std::fabs(x_high));
+    int group = most >= 1000 ? std::min(static_cast<int>(std::floor(std::log10(most) / 3)), 4) : 0;
+    if (group == 0 || hz == 0) {
+      put_fixed(hz, hz == 0 ? 0 : x_decimals);
+      return;
+    }
+    double unit = std::pow(10.0, 3 * group);
+    int decimals = -static_cast<int>(std::floor(std::log10(x_step / unit) + 1e-9));
+    put_fixed(hz / unit, decimals > 0 ? decimals : 0);
+    put(PREFIXES[group]);
+  }
+
   void put_x_axis() {
     put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
     put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
@@ -259,16 +323,10 @@ class Drawing {
     for (int i = 0; i <= ticks; i += every) {
       double x = LEFT + (RIGHT - LEFT) * i / ticks;
       open_text(x, BOTTOM + 20, "");
-      if (log_axis) {
-        int power = static_cast<int>(std::lround(std::log10(x_low))) + i;
-        // 0.01, 0.1, 1, 10, 100, 1000, 10000; 1e+06 and 1e-03 beyond.
-        if (power >= -2 && power <= 4)
-          put_fixed(std::pow(10.0, power), power < 0 ? -power : 0);
-        else
-          putf("1e%+03d", power);
-      } else {
-        put_fixed(x_low + i * x_step, x_decimals);
-      }
+      if (log_axis)
+        put_decade(static_cast<int>(std::lround(std::log10(x_low))) + i);
+      else
+        put_linear_tick(x_low + i * x_step);
       put("</text>\n");
     }
     put("</g>\n");
@@ -310,7 +368,7 @@ class Drawing {
     }
   }
 
-  void put_marker(const series_style &style, double x, double y, const char *attributes) {
+  void put_marker(const series_style &style, double x, double y, const char *attributes, const char *fill = "#ffffff") {
     put("<path ");
     put(attributes);
     put(" d=\"M");
@@ -318,14 +376,17 @@ class Drawing {
     put(" ");
     put_coordinate(y);
     put(style.marker);
-    put("\" fill=\"#ffffff\" stroke=\"");
+    put("\" fill=\"");
+    put(fill);
+    put("\" stroke=\"");
     put(style.colour);
     put("\" stroke-width=\"2\"/>\n");
   }
 
   // The direction's running share as steps: level from one mode to the next, up (or down) at each
-  // mode. Modes that cannot be placed add their mass at the next one that can; the line begins at
-  // the share of those before the first placed mode.
+  // mode, ending at the last mode with a filled marker: past it nothing was extracted. Modes that
+  // cannot be placed (the near-zero ones among them) add their mass at the next one that can; the
+  // line begins at the share of those before the first placed mode.
   void put_series(int k) {
     const series_style &style = STYLES[static_cast<std::size_t>(k)];
     put("<path id=\"");
@@ -339,21 +400,24 @@ class Drawing {
     long x_next = 0;  // the last mode's place and level, drawn when the level next changes
     long y_next = 0;
     bool started = false;
+    auto level = [&]() {
+      put("H");
+      put_coordinate(static_cast<double>(x_next) / 10);
+      keep_clear(x_now, y_now, x_next, y_now);
+      x_now = x_next;
+    };
     auto step = [&]() {
       if (y_next == y_now) return;
-      if (x_next != x_now) {
-        put("H");
-        put_coordinate(static_cast<double>(x_next) / 10);
-        x_now = x_next;
-      }
+      if (x_next != x_now) level();
       put("V");
       put_coordinate(static_cast<double>(y_next) / 10);
+      keep_clear(x_now, y_now, x_now, y_next);
       y_now = y_next;
     };
     for (int row = 0; row < kept_rows; ++row) {
       auto r = static_cast<std::size_t>(row);
       double share = S->rows[r].share[static_cast<std::size_t>(k)];
-      if (!placed(S->rows[r].hz)) {
+      if (!row_placed(row)) {
         if (!started) before = share;
         continue;
       }
@@ -375,10 +439,15 @@ class Drawing {
     }
     if (started) {
       step();
-      put("H");
-      put_coordinate(RIGHT);
+      if (x_next != x_now) level();
     }
     put("\"/>\n");
+    if (!started) return;
+    std::string id = std::string("id=\"") + style.id + "-end\" class=\"end\"";
+    double x = static_cast<double>(x_now) / 10;
+    double y = static_cast<double>(y_now) / 10;
+    put_marker(style, x, y, id.c_str(), style.colour);
+    taken.push_back(Box{x - 6, y - 6, x + 6, y + 6});
   }
 
   // The listed row at which the direction reaches the criterion; -1 when none is listed.
@@ -395,8 +464,8 @@ class Drawing {
     std::array<int, DIRECTIONS> rows{};
     for (int k = 0; k < DIRECTIONS; ++k) {
       auto i = static_cast<std::size_t>(k);
-      rows[i] = S->directions[i].known ? criterion_row(k) : -1;
-      if (rows[i] >= 0 && !placed(S->rows[static_cast<std::size_t>(rows[i])].hz)) rows[i] = -1;
+      rows[i] = shown[i] ? criterion_row(k) : -1;
+      if (rows[i] >= 0 && !row_placed(rows[i])) rows[i] = -1;
       label_x[i] = rows[i] >= 0 ? x_of(S->rows[static_cast<std::size_t>(rows[i])].hz) : 0;
     }
     // Labels stand left of their line, in order of frequency, at least a label's height apart.
@@ -443,7 +512,13 @@ class Drawing {
       put_coordinate(BOTTOM - 6);
       put(") rotate(-90)\" fill=\"");
       put(style.colour);
-      putf("\">T%d: mode %lld</text>\n", k + 1, S->rows[r].mode);
+      put("\">");
+      char label[48];
+      int length = std::snprintf(label, sizeof label, "T%d: mode %lld", k + 1, S->rows[r].mode);
+      put(label);
+      put("</text>\n");
+      taken.push_back(Box{text_x[i] - 11, BOTTOM - 6 - length * CHAR_WIDTH, text_x[i] + 2, BOTTOM});
+      taken.push_back(Box{x - 6, y - 6, x + 6, y + 6});
     }
     put("</g>\n");
   }
@@ -458,23 +533,139 @@ class Drawing {
     put_coordinate(RIGHT);
     put("\" y2=\"");
     put_coordinate(y);
-    put("\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"8 3 2 3\"/>\n");
-    open_text(LEFT + 6, y - 6, "font-size=\"12\" fill=\"#333333\"");
-    put("criterion ");
-    char number[32];
-    format_shortest(number, sizeof number, S->criterion);
-    put(number);
-    put(" %</text>\n</g>\n");
+    put("\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"8 3 2 3\"/>\n</g>\n");
   }
 
-  // One line of the legend per direction: its line and marker, and the sentence of the text summary.
-  void put_legend() {
-    put("<g id=\"legend\" font-size=\"13\">\n");
+  // The criterion line's name, drawn after the series so that it can keep clear of them: above the
+  // line at its left end, else below it, else at its right end.
+  void put_criterion_label() {
+    double y = y_of(S->criterion);
+    std::string text = "criterion " + shortest(S->criterion) + " %";
+    double width = static_cast<double>(text.size()) * CHAR_WIDTH * 0.85;
+    const Box places[] = {{LEFT + 6, y - 17, LEFT + 6 + width, y - 3},
+                          {LEFT + 6, y + 3, LEFT + 6 + width, y + 17},
+                          {RIGHT - 6 - width, y - 17, RIGHT - 6, y - 3},
+                          {RIGHT - 6 - width, y + 3, RIGHT - 6, y + 17}};
+    const Box *found = std::find_if(std::begin(places), std::end(places), [this](const Box &b) { return clear(b); });
+    Box chosen = found != std::end(places) ? *found : places[0];
+    taken.push_back(chosen);
+    open_text(chosen.left, chosen.bottom - 3, "id=\"criterion-label\" font-size=\"12\" fill=\"#333333\"");
+    put_text(text);
+    put("</text>\n");
+  }
+
+  // The band's upper end as a vertical line, named at its top.
+  void put_band() {
+    if (!band_shown()) return;
+    double x = x_of(*S->settings.max_hz);
+    if (x < LEFT - 0.05 || x > RIGHT + 0.05) return;  // the notes say so
+    put("<g id=\"max-hz\">\n<g stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"6 3\">\n");
+    put_line(x, TOP, x, BOTTOM);
+    put("</g>\n");
+    taken.push_back(Box{x - 1, TOP, x + 1, BOTTOM});
+    std::string text = "band up to " + shortest(*S->settings.max_hz) + " Hz";
+    // Written upwards along the line: left of it from the top, right of it from the top, then the
+    // same from the bottom, the first place clear of the lines and labels drawn.
+    double length = static_cast<double>(text.size()) * CHAR_WIDTH;
+    struct Place {
+      double x, y;
+      bool from_top;
+    };
+    const Place places[] = {
+        {x - 5, TOP + 6, true}, {x + 13, TOP + 6, true}, {x - 5, BOTTOM - 6, false}, {x + 13, BOTTOM - 6, false}};
+    auto box = [length](const Place &p) {
+      return p.from_top ? Box{p.x - 10, p.y - 2, p.x + 4, p.y + length} : Box{p.x - 10, p.y - length, p.x + 4, p.y + 2};
+    };
+    const Place *found =
+        std::find_if(std::begin(places), std::end(places), [&](const Place &p) { return clear(box(p)); });
+    const Place &at = found != std::end(places) ? *found : places[0];
+    put("<text transform=\"translate(");
+    put_coordinate(at.x);
+    put(" ");
+    put_coordinate(at.y);
+    put(at.from_top ? ") rotate(-90)\" font-size=\"12\" text-anchor=\"end\" fill=\"#333333\">"
+                    : ") rotate(-90)\" font-size=\"12\" fill=\"#333333\">");
+    put_text(text);
+    put("</text>\n</g>\n");
+    taken.push_back(box(at));
+  }
+
+  // A line of a series, in tenths of a pixel, that labels keep clear of.
+  void keep_clear(long x1, long y1, long x2, long y2) {
+    taken.push_back(Box{static_cast<double>(std::min(x1, x2)) / 10 - 1, static_cast<double>(std::min(y1, y2)) / 10 - 1,
+                        static_cast<double>(std::max(x1, x2)) / 10 + 1,
+                        static_cast<double>(std::max(y1, y2)) / 10 + 1});
+  }
+
+  bool clear(const Box &b) {
+    if (b.left < LEFT + 2 || b.right > RIGHT - 2 || b.top < TOP + 2 || b.bottom > BOTTOM - 2) return false;
+    return std::none_of(taken.begin(), taken.end(), [&](const Box &t) {
+      return b.left < t.right && t.left < b.right && b.top < t.bottom && t.top < b.bottom;
+    });
+  }
+
+  // Each drawn direction's main modes (those of the summary) by number at their steps, beside the
+  // riser at half its height, inside the plot area: right of it, else left, else moved up or down
+  // until clear of other labels.
+  void put_main_modes() {
+    put("<g id=\"main-modes\" font-size=\"12\">\n");
     for (int k = 0; k < DIRECTIONS; ++k) {
       auto i = static_cast<std::size_t>(k);
+      if (!shown[i]) continue;
+      for (const MainMode &m : S->directions[i].main) {
+        int row = 0;
+        while (row < kept_rows && S->rows[static_cast<std::size_t>(row)].mode != m.mode) ++row;
+        if (row == kept_rows || !row_placed(row)) continue;
+        auto r = static_cast<std::size_t>(row);
+        double x = x_of(S->rows[r].hz);
+        double before = row > 0 ? S->rows[r - 1].share[i] : 0;
+        double middle = (y_of(before) + y_of(S->rows[r].share[i])) / 2;
+        std::string number = std::to_string(m.mode);
+        double width = static_cast<double>(number.size()) * CHAR_WIDTH;
+        Box chosen{x + 4, middle - 6, x + 4 + width, middle + 6};
+        bool found = false;
+        for (int shift = 0; shift <= 16 && !found; ++shift) {
+          int rows_away = (shift + 1) / 2;  // 0, 1, 1, 2, 2, ...: down and up in turn
+          double dy = (shift % 2 == 0 ? 13.0 : -13.0) * rows_away;
+          for (double left : {x + 4, x - 4 - width}) {
+            Box b{left, middle - 6 + dy, left + width, middle + 6 + dy};
+            if (clear(b)) {
+              chosen = b;
+              found = true;
+              break;
+            }
+          }
+        }
+        if (!found) {  // crowded: at the riser, kept inside the plot area
+          chosen.top = std::fmin(std::fmax(chosen.top, TOP + 2), BOTTOM - 14);
+          chosen.bottom = chosen.top + 12;
+          if (chosen.right > RIGHT - 2) chosen = Box{x - 4 - width, chosen.top, x - 4, chosen.bottom};
+        }
+        taken.push_back(chosen);
+        char attributes[96];
+        std::snprintf(attributes, sizeof attributes, "id=\"%s-mode-%lld\" class=\"main\" fill=\"%s\"", STYLES[i].id,
+                      m.mode, STYLES[i].colour);
+        open_text(chosen.left, chosen.bottom - 2, attributes);
+        put(number.c_str());
+        put("</text>\n");
+      }
+    }
+    put("</g>\n");
+    open_text(RIGHT, 70, "id=\"key\" font-size=\"12\" fill=\"#555555\" text-anchor=\"end\"");
+    put("numbers at the steps: main modes; filled marker: the last mode</text>\n");
+  }
+
+  // One line of the legend per chosen direction: its line and marker, and the sentence of the text
+  // summary.
+  void put_legend() {
+    put("<g id=\"legend\" font-size=\"13\">\n");
+    int line = 0;
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      auto i = static_cast<std::size_t>(k);
+      if (!S->settings.directions[i]) continue;
       const series_style &style = STYLES[i];
-      double y = BOTTOM + 76 + 20 * k;
-      if (S->directions[i].known) {
+      double y = BOTTOM + 76 + 20 * line++;
+      if (shown[i]) {
         put("<path");
         put_stroke(style, "2.2");
         put(" d=\"M");
@@ -492,28 +683,41 @@ class Drawing {
     put("</g>\n");
   }
 
-  // What the plot cannot show: modes without a frequency, modes the axis cannot hold,
-  // rows past those kept, or nothing at all.
+  // What the plot cannot show: the near-zero modes, modes without a frequency, modes the axis
+  // cannot hold, rows past those kept, a band's end below the axis, or nothing at all.
   struct unplaced {
-    int without = 0;       // modes without a frequency
-    int beyond = 0;        // beyond the axis's reach
-    int not_positive = 0;  // at or near 0 Hz on a logarithmic axis
-    int notes = 0;         // lines the notes take
+    int off_axis = 0;                    // near-zero modes, named by the survey's sentences
+    int without = 0;                     // modes without a frequency
+    int beyond = 0;                      // beyond the axis's reach
+    int not_positive = 0;                // at or near 0 Hz on a logarithmic axis
+    bool band_off = false;               // the band's upper end falls outside the axis
+    std::vector<std::string> near_zero;  // the near-zero sentences
+    int notes = 0;                       // lines the notes take
   };
 
   unplaced count_unplaced() {
     unplaced u;
     for (int row = 0; row < kept_rows; ++row) {
-      double hz = S->rows[static_cast<std::size_t>(row)].hz;
-      if (!std::isfinite(hz))
+      const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];
+      if (near_zero(r.mode))
+        ++u.off_axis;
+      else if (!std::isfinite(r.hz))
         ++u.without;
-      else if (!usable(hz))
+      else if (!usable(r.hz))
         ++u.beyond;
-      else if (!placed(hz))
+      else if (!placed(r.hz))
         ++u.not_positive;
     }
-    u.notes = (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) + (S->mem_rows > kept_rows) +
-              (kept_rows == 0 || u.without + u.beyond + u.not_positive == kept_rows);
+    u.band_off = S->settings.max_hz && !(band_shown() && x_of(*S->settings.max_hz) >= LEFT - 0.05 &&
+                                         x_of(*S->settings.max_hz) <= RIGHT + 0.05);
+    if (S->near_zero) u.near_zero.push_back(near_zero_sentence(*S));
+    for (int k = 0; k < DIRECTIONS; ++k) {
+      std::string sentence = near_zero_share_sentence(*S, k);
+      if (!sentence.empty()) u.near_zero.push_back(sentence);
+    }
+    u.notes = static_cast<int>(u.near_zero.size()) + (u.without > 0) + (u.beyond > 0) + (u.not_positive > 0) +
+              (S->mem_rows > kept_rows) + u.band_off +
+              (kept_rows == 0 || u.off_axis + u.without + u.beyond + u.not_positive == kept_rows);
     return u;
   }
 
@@ -528,7 +732,12 @@ class Drawing {
       open_text(LEFT, y, "class=\"note\"");
       y += NOTE_STEP;
     };
-    if (kept_rows == 0 || without + beyond + not_positive == kept_rows) {
+    for (const std::string &sentence : u.near_zero) {
+      note();
+      put_text(sentence);  // word for word as the text summary has it
+      put("</text>\n");
+    }
+    if (kept_rows == 0 || u.off_axis + without + beyond + not_positive == kept_rows) {
       note();
       put(kept_rows == 0 ? "No effective-mass rows: nothing to plot.</text>\n"
                          : "No mode can be placed by its frequency: nothing to plot.</text>\n");
@@ -549,6 +758,12 @@ class Drawing {
     if (S->mem_rows > kept_rows) {
       note();
       putf("Not shown: the %lld rows past row %d.</text>\n", S->mem_rows - kept_rows, LISTED_ROWS);
+    }
+    if (u.band_off) {
+      note();
+      put("Not shown: the band&apos;s upper end, ");
+      put_text(shortest(*S->settings.max_hz));
+      put(" Hz, outside the axis.</text>\n");
     }
     put("</g>\n");
   }
@@ -592,8 +807,11 @@ void Drawing::draw(std::string_view report) {
   put("\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1\"/>\n");
   put_criterion_line();
   for (int k = 0; k < DIRECTIONS; ++k)
-    if (S->directions[static_cast<std::size_t>(k)].known) put_series(k);
+    if (shown[static_cast<std::size_t>(k)]) put_series(k);
   put_crossings();
+  put_band();
+  put_criterion_label();
+  put_main_modes();
   put_legend();
   put_notes();
   put("</svg>\n");

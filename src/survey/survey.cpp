@@ -8,6 +8,7 @@
 
 #include "common/number_forms.h"
 #include "survey/forms.h"
+#include "survey/near_zero.h"
 
 namespace modalyx {
 namespace {
@@ -248,6 +249,36 @@ void SurveyReader::add_band_notes(Survey &s) const {
                       " no known frequency and " + (unknown == 1 ? "is" : "are") + " not counted in the band");
 }
 
+// The near-zero modes among those whose frequency is kept, the share of each direction's mass they
+// carry (every row of theirs counted), and the notes that name them.
+void SurveyReader::add_near_zero(Survey &s) const {
+  std::vector<ModeFrequency> frequencies;
+  frequencies.reserve(eigen_hz_.size());
+  for (std::size_t i = 0; i < eigen_hz_.size(); ++i)
+    frequencies.push_back(ModeFrequency{static_cast<long long>(i) + 1, eigen_hz_[i]});
+  NearZeroModes found = find_near_zero(frequencies);
+  if (found.modes.empty()) return;
+  NearZero z;
+  z.modes = found.modes;
+  z.below_hz = found.below_hz;
+  z.first_above_hz = found.first_above_hz;
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    z.percent[k] = NONE;
+    if (!s.directions[k].known) continue;
+    double sum = 0;
+    for (const Counted &row : counted_)
+      if (std::binary_search(z.modes.begin(), z.modes.end(), row.mode)) sum += row.mass[k];
+    double share = share_of(sum, mass_rows_[k].mass);
+    if (std::isfinite(share)) z.percent[k] = share;
+  }
+  s.near_zero = z;
+  s.notes.push_back(near_zero_sentence(s));
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    std::string note = near_zero_share_sentence(s, k);
+    if (!note.empty()) s.notes.push_back(note);
+  }
+}
+
 void SurveyReader::work_out_direction(int k, Survey &s) const {
   auto index = static_cast<std::size_t>(k);
   Direction &d = s.directions[index];
@@ -368,6 +399,7 @@ Survey SurveyReader::finish() const {
   add_file_notes(s);
   if (settings_.max_hz) add_band_notes(s);
   for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k, s);
+  add_near_zero(s);
   return s;
 }
 

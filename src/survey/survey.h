@@ -69,6 +69,15 @@ struct Direction {
   std::optional<bool> reached() const;
 };
 
+// The near-zero modes (near_zero.h): rigid-body modes or a mechanism, which the plot leaves off its
+// axis and the summary names.
+struct NearZero {
+  std::vector<long long> modes;              // ascending
+  double below_hz = 0;                       // a round bound above them; 0 when all are at or below 0 Hz
+  double first_above_hz = 0;                 // the lowest frequency of the other modes; NaN when none
+  std::array<double, DIRECTIONS> percent{};  // of each direction's mass they carry; NaN without a share
+};
+
 struct Survey {
   bool finished = false;    // the passes ran and finish() worked out the figures
   double criterion = 90;    // per cent of each direction's mass the modes should carry
@@ -81,6 +90,8 @@ struct Survey {
   double mass_lbm = 0;     // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
   std::string mass_word;   // the total mass as the report prints it; empty when unknown
   std::array<Direction, DIRECTIONS> directions;
+  // The near-zero modes; none when no mode is near-zero.
+  std::optional<NearZero> near_zero;
   std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
   long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
@@ -126,6 +137,7 @@ class SurveyReader final : public SurveyListener {
     std::string word;
   };
 
+  void add_near_zero(Survey &s) const;  // after the directions: it needs their shares
   void work_out_direction(int k, Survey &s) const;
   double mode_hz(long long m) const;  // the m-th row's frequency, NaN when unknown
   bool in_band(long long m) const;    // the mode counts: no band, or its frequency is known and within
