@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/text_forms.h"
+#include "survey/baseline.h"
 #include "survey/writers.h"
 
 namespace modalyx {
@@ -18,15 +19,33 @@ void text(std::string &sink, std::string_view value) {
   append_csv_field(sink, readable_utf8(value));
 }
 
-}  // namespace
-
-std::string csv_header() {
-  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent";
+// "t1_percent,t1_criterion_mode,t1_criterion_hz,..." with the given prefix.
+std::string direction_columns(const char *prefix) {
+  std::string header;
   for (int k = 1; k <= DIRECTIONS; ++k) {
-    std::string t = "t" + std::to_string(k);
+    std::string t = prefix + std::string("t") + std::to_string(k);
     header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
   }
-  return header + ",reason\n";
+  return header;
+}
+
+void direction_fields(std::string &sink, const Survey &s, bool figures) {
+  for (const Direction &d : s.directions) {
+    number(sink, figures ? d.percent : NAN);
+    sink += ",";
+    if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
+    number(sink, figures && d.criterion ? d.criterion->hz : NAN);
+  }
+}
+
+}  // namespace
+
+std::string csv_header(bool baseline) {
+  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent";
+  header += direction_columns("") + ",reason";
+  // The base's columns come last, so that the ordinary columns keep their places.
+  if (baseline) header += direction_columns("base_");
+  return header + "\n";
 }
 
 void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
@@ -45,13 +64,12 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
   number(sink, figures ? s.last_hz : NAN);
   number(sink, figures ? s.mass_lbm : NAN);
   number(sink, s.criterion);
-  for (const Direction &d : s.directions) {
-    number(sink, figures ? d.percent : NAN);
-    sink += ",";
-    if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
-    number(sink, figures && d.criterion ? d.criterion->hz : NAN);
-  }
+  direction_fields(sink, s, figures);
   text(sink, subject.reason);
+  if (subject.baseline != nullptr) {
+    const BaselineView &view = *subject.baseline;
+    direction_fields(sink, figures && view.compared ? view.base->survey : s, figures && view.compared);
+  }
   sink += "\n";
 }
 
