@@ -213,9 +213,10 @@ TEST(Command, HelpVersionAndUsageErrors) {
   for (const char *help : {"--help", "-h"}) {
     RunResult r = run_program(dir.path, "", with_arguments({help}));
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(0u, r.output.find("usage: modalyx [-o DIR] [--format text|csv|json] [--criterion PCT] [--table] "
-                                "[--plot] [--replace]\n               REPORT...\n"))
-        << help;
+    EXPECT_EQ(0u, r.output.find("usage: modalyx [OPTION]... REPORT...\n")) << help;
+    for (const char *option : {"--check", "--directions", "--max-hz", "--files-from", "--null", "--summary-only",
+                               "--stdin-name", "Exit status:"})
+      EXPECT_NE(std::string::npos, r.output.find(option)) << option;
   }
   RunResult version = run_program(dir.path, "", with_arguments({"--version"}));
   EXPECT_EQ(0, version.status);
@@ -508,17 +509,22 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_DOUBLE_EQ(50.0, t1["main_modes"][0]["percent"].value);
   EXPECT_EQ(Json::null, first["directions"]["T3"]["criterion_mode"].kind);
   EXPECT_EQ(Json::null, first["directions"]["T3"]["criterion_hz"].kind);
+  EXPECT_EQ(Json::boolean, t1["criterion_reached"].kind);
+  EXPECT_TRUE(t1["criterion_reached"].flag);
+  EXPECT_EQ(Json::boolean, first["criterion_reached"].kind);
+  EXPECT_FALSE(first["criterion_reached"].flag);
   ASSERT_EQ(1u, first["notes"].items.size());
   EXPECT_EQ("no participation factor table found", first["notes"][0].text);
   Json failed = parse_json(json.output.substr(json.output.find('\n') + 1));
   EXPECT_EQ("failed", failed["status"].text);
   EXPECT_EQ(Json::null, failed["modes"].kind);
+  EXPECT_EQ(Json::null, failed["criterion_reached"].kind);
 
   RunResult csv = run_program(dir.path, "", with_arguments({"--format=csv", "--criterion", "94.5", "r.out"}));
   EXPECT_EQ(0, csv.status);
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ(19u, rows[0].size());
+  ASSERT_EQ(20u, rows[0].size());
   ASSERT_EQ(rows[0].size(), rows[1].size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];
@@ -529,6 +535,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ("3", row["t1_criterion_mode"]);
   EXPECT_EQ("20", row["t1_criterion_hz"]);
   EXPECT_EQ("", row["t2_criterion_mode"]) << "94.0 % does not reach 94.5 %";
+  EXPECT_EQ("false", row["criterion_reached"]);
   EXPECT_EQ("", row["t3_criterion_hz"]);
 
   // The edge of the criterion's range: 100 % is taken, and no direction here reaches it.

@@ -70,6 +70,15 @@ const char *option_value(const char *name, int count, const char *const *args, i
 
 bool separates(char c, const path_rules &rules) { return c == '/' || (rules.backslash_separates && c == '\\'); }
 
+// A name that is one file name: no separator, no drive, not "." or "..".
+bool plain_name(const char *name, const path_rules &rules) {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  if (rules.drive_letters && name[0] != '\0' && name[1] == ':') return false;
+  for (const char *p = name; *p != '\0'; ++p)
+    if (separates(*p, rules)) return false;
+  return true;
+}
+
 // The folder of -o without trailing separators, but a root ("/", "C:\") keeps its own: "C:" alone
 // would be the drive's current folder. Nothing when it is empty.
 std::optional<std::string> output_folder(const char *dir, const path_rules &rules) {
@@ -124,6 +133,7 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
       o.files_from.emplace_back(value);
     } else if (options && (value = option_value("--stdin-name", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing name after ", arg);
+      if (!plain_name(value, rules)) return usage_error("a file name without folders expected: ", value);
       o.stdin_name = value;
     } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing report after ", arg);
@@ -156,8 +166,6 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       return usage_error("unknown option: ", arg);
     } else {
-      if (o.reports.size() >= static_cast<std::size_t>(MOST_REPORTS))
-        return usage_error("too many reports for one run", "");
       o.reports.emplace_back(arg);
     }
     if (dir != nullptr && !(o.output_dir = output_folder(dir, rules))) return usage_error("unusable folder: ", dir);

@@ -10,8 +10,6 @@
 
 namespace modalyx {
 
-constexpr int MOST_REPORTS = 1 << 17;  // reports of one command line
-
 // The summary's form on standard output.
 enum class Form { text, csv, json };
 

@@ -701,7 +701,7 @@ void enlist_spool(const std::string &path);  // with the list of spools at the e
 
 bool erase_file(const char *path) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  return widen(path, wide) && DeleteFileW(wide.data());
+  return widen(path, wide) && (DeleteFileW(wide.data()) || RemoveDirectoryW(wide.data()));
 }
 
 // Ctrl+C and Ctrl+Break reach the program as signals, handled on a thread of their own.
@@ -787,6 +787,39 @@ std::string spool(std::FILE *f, const std::string &folder) {
   system_failure = failure;
   errno = reason;
   return {};
+}
+
+std::string make_scratch_folder() {
+  system_failure = 0;
+  std::array<wchar_t, MAX_PATH + 1> temp;
+  std::array<char, 3 * (MAX_PATH + 1)> utf8;
+  DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+  if (length == 0 || length > MAX_PATH ||
+      WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr) ==
+          0) {
+    system_failure = GetLastError();
+    return {};
+  }
+  std::string base = utf8.data();
+  if (base.back() != '\\' && base.back() != '/') base += '\\';
+  static unsigned made = 0;  // folders made so far, for a name no other has
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  for (;;) {
+    std::string path =
+        base + ".modalyx-scratch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
+    if (!widen(path.c_str(), wide)) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    if (CreateDirectoryW(wide.data(), nullptr)) {
+      enlist_spool(path);
+      return path;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      system_failure = GetLastError();
+      return {};
+    }
+  }
 }
 
 #else
@@ -890,8 +923,7 @@ bool lock_folder(folder_handle *folder, const char *name, int tries) {
   // A run that ended removes an empty lock file before it lets go of it: a lock taken on the file
   // it removed would guard nothing, so the lock is taken again on the file the name now holds.
   struct stat now {};
-  if (fstatat(folder->fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
-      now.st_ino != st.st_ino) {
+  if (fstatat(folder->fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
     close(fd);
     if (++tries > 100) {
       errno = EWOULDBLOCK;
@@ -1133,7 +1165,7 @@ bool reads_once(std::FILE *f) {
 namespace {
 void enlist_spool(const std::string &path);  // with the list of spools at the end of the file
 
-bool erase_file(const char *path) { return unlink(path) == 0; }
+bool erase_file(const char *path) { return unlink(path) == 0 || rmdir(path) == 0; }
 
 constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 std::array<struct sigaction, std::size(SPOOL_SIGNALS)> before_spool{};
@@ -1209,6 +1241,25 @@ std::string spool(std::FILE *f, const std::string &folder) {
   }
   if (copied) return path;
   remove_spool(path);
+  errno = reason;
+  return {};
+}
+
+std::string make_scratch_folder() {
+  const char *temporary = std::getenv("TMPDIR");
+  std::string path = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += ".modalyx-scratch-XXXXXX";
+  // A signal between making the folder and listing it would leave the folder behind.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  bool made = mkdtemp(path.data()) != nullptr;
+  int reason = errno;
+  if (made) enlist_spool(path);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (made) return path;
   errno = reason;
   return {};
 }

@@ -198,7 +198,13 @@ std::string spool(std::FILE *f, const std::string &folder);
 // spool for standard input, read without newline translation.
 std::string spool_standard_input(const std::string &folder);
 
-// Removes a file that spool made, now; a name spool did not give is left alone.
+// Removes a file that spool made, now; a name spool did not give is left alone. A folder that
+// make_scratch_folder made is removed the same way, once it is empty.
 void remove_spool(const std::string &path);
+
+// Makes a new empty folder of this run's own in the system's temporary folder, for files that are
+// made and removed again; empty when that failed (failure_reason says why). Like a spool, it is
+// removed at the latest when the program ends or a signal ends it, if it is empty by then.
+std::string make_scratch_folder();
 
 }  // namespace modalyx

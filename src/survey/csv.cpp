@@ -1,6 +1,7 @@
 // The summary as CSV rows: the same figures as JSON, unknown as an empty field; every field valid
 // UTF-8 (the same readable text as JSON), quoted only when it must be.
 #include <cmath>
+#include <optional>
 
 #include "common/text_forms.h"
 #include "survey/baseline.h"
@@ -41,7 +42,8 @@ void direction_fields(std::string &sink, const Survey &s, bool figures) {
 }  // namespace
 
 std::string csv_header(bool baseline) {
-  std::string header = "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent";
+  std::string header =
+      "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
   header += direction_columns("") + ",reason";
   // The base's columns come last, so that the ordinary columns keep their places.
   if (baseline) header += direction_columns("base_");
@@ -64,6 +66,9 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
   number(sink, figures ? s.last_hz : NAN);
   number(sink, figures ? s.mass_lbm : NAN);
   number(sink, s.criterion);
+  sink += ",";
+  std::optional<bool> reached = figures ? s.criterion_reached() : std::nullopt;
+  if (reached) sink += *reached ? "true" : "false";
   direction_fields(sink, s, figures);
   text(sink, subject.reason);
   if (subject.baseline != nullptr) {

@@ -92,6 +92,21 @@ std::string signed_percent(double percent) {
   return text + " %";
 }
 
+std::string check_sentence(const Survey &s) {
+  std::string failures;
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    const Direction &d = s.directions[static_cast<std::size_t>(k)];
+    if (!s.settings.directions[static_cast<std::size_t>(k)] || d.reached() == true) continue;
+    failures += failures.empty() ? "T" : ", T";
+    failures += std::to_string(k + 1);
+    if (d.known)
+      failures += " " + shown_share(d.percent, s.criterion) + " % < " + shortest(s.criterion) + " %";
+    else
+      failures += " no percentage (" + d.why + ")";
+  }
+  return failures.empty() ? "check passed" : "check failed: " + failures;
+}
+
 std::string record_folder(std::string_view folder) {
   if (folder.empty()) return ".";
   std::string out(folder);

@@ -56,6 +56,10 @@ std::string compared_direction_sentence(const Survey &s, const Survey &base, int
 // "-3.5 %": a change in per cent with its sign and one decimal.
 std::string signed_percent(double percent);
 
+// "check passed", or "check failed: T3 84.9 % < 90 %, T1 no percentage (no mass summary)": the
+// verdict on the chosen directions.
+std::string check_sentence(const Survey &s);
+
 // The folder as records give it: "." for the current folder, "/" between folders on every platform.
 std::string record_folder(std::string_view folder);
 

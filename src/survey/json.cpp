@@ -3,6 +3,7 @@
 // UTF-8 (U+FFFD for each byte that is none), with their exact bytes in base64 beside them when
 // they are not valid UTF-8.
 #include <cmath>
+#include <optional>
 
 #include "common/text_forms.h"
 #include "survey/baseline.h"
@@ -12,6 +13,10 @@ namespace modalyx {
 namespace {
 
 void number(std::string &sink, double value) { sink += std::isfinite(value) ? shortest(value) : "null"; }
+
+void verdict(std::string &sink, std::optional<bool> reached) {
+  sink += !reached ? "null" : *reached ? "true" : "false";
+}
 
 // "key":"readable" and, for a name that is not UTF-8, "key_bytes":"base64".
 void name(std::string &sink, const char *key, std::string_view text) {
@@ -30,6 +35,8 @@ void direction(std::string &sink, const Survey &s, int k) {
   sink += d.criterion ? std::to_string(d.criterion->mode) : "null";
   sink += ",\"criterion_hz\":";
   number(sink, d.criterion ? d.criterion->hz : NAN);
+  sink += ",\"criterion_reached\":";
+  verdict(sink, d.reached());
   sink += ",\"main_modes\":[";
   for (std::size_t i = 0; i < d.main.size(); ++i) {
     sink += (i > 0 ? ",{\"mode\":" : "{\"mode\":") + std::to_string(d.main[i].mode) + ",\"hz\":";
@@ -133,6 +140,8 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
   number(sink, figures ? s.mass_lbm : NAN);
   sink += ",\"criterion_percent\":";
   number(sink, s.criterion);
+  sink += ",\"criterion_reached\":";
+  verdict(sink, figures ? s.criterion_reached() : std::nullopt);
   sink += ",\"directions\":";
   if (figures) {
     directions(sink, s);

@@ -51,6 +51,22 @@ double share_of(double sum, double mass) { return sum / mass * 100.0; }
 
 }  // namespace
 
+std::optional<bool> Direction::reached() const {
+  if (!known) return std::nullopt;
+  return criterion.has_value();
+}
+
+std::optional<bool> Survey::criterion_reached() const {
+  std::optional<bool> all = true;
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    if (!settings.directions[k]) continue;
+    std::optional<bool> one = directions[k].reached();
+    if (one == false) return false;
+    if (!one) all.reset();
+  }
+  return all;
+}
+
 bool Survey::no_sections() const {
   return std::none_of(sections.begin(), sections.end(), [](Seen seen) { return seen == Seen::found; });
 }
@@ -110,7 +126,9 @@ void SurveyReader::mem_line(const char *line, bool copied) {
   }
   Counted counted{row.m, {row.x[0], row.x[1], row.x[2]}};
   counted_.push_back(counted);
-  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+  // The eigenvalue pass came first: the band is known for every row here.
+  bool counts = in_band(row.m);
+  for (std::size_t k = 0; counts && k < DIRECTIONS; ++k) {
     mass_sum_[k] += row.x[k];
     // The largest masses, largest first; the first of equal masses stays first.
     auto &top = top_[k];
@@ -233,6 +251,22 @@ void SurveyReader::add_file_notes(Survey &s) const {
                       " lines after its title only: no TOTAL line there");
 }
 
+// How many of the effective-mass rows the band counts, and how many it cannot judge.
+void SurveyReader::add_band_notes(Survey &s) const {
+  long long unknown = 0;
+  for (const Counted &row : counted_) {
+    if (in_band(row.mode))
+      ++s.band_rows;
+    else if (!std::isfinite(mode_hz(row.mode)))
+      ++unknown;
+  }
+  s.notes.push_back("modes up to " + shortest(*settings_.max_hz) + " Hz: " + std::to_string(s.band_rows) + " of " +
+                    std::to_string(s.mem_rows));
+  if (unknown > 0)
+    s.notes.push_back(std::to_string(unknown) + (unknown == 1 ? " mode has" : " modes have") +
+                      " no known frequency and " + (unknown == 1 ? "is" : "are") + " not counted in the band");
+}
+
 void SurveyReader::work_out_direction(int k, Survey &s) const {
   auto index = static_cast<std::size_t>(k);
   Direction &d = s.directions[index];
@@ -282,11 +316,17 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
   // criterion is reached at the first row whose share, a finite number, is at least the criterion.
   d.percent = share_of(mass_sum_[index], mass);
   double sum = 0;
+  // The rows' running shares count every row, as the table lists them; the figures of a band count
+  // only the modes within it.
+  double band_sum = 0;
   for (std::size_t i = 0; i < counted_.size(); ++i) {
     sum += counted_[i].mass[index];
     double share = share_of(sum, mass);
     if (!std::isfinite(share)) share = NONE;
     if (i < s.rows.size()) s.rows[i].share[index] = share;
+    if (!in_band(counted_[i].mode)) continue;
+    band_sum += counted_[i].mass[index];
+    share = share_of(band_sum, mass);
     if (!d.criterion && std::isfinite(share) && share >= s.criterion) {
       long long mode = counted_[i].mode;
       d.criterion = Crossing{mode, mode_hz(mode), share, i};
@@ -298,6 +338,12 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
     if (!std::isfinite(share) || (!d.main.empty() && share < MAIN_SHARE)) break;
     d.main.push_back(MainMode{top.mode, mode_hz(top.mode), share});
   }
+}
+
+bool SurveyReader::in_band(long long m) const {
+  if (!settings_.max_hz) return true;
+  double hz = mode_hz(m);
+  return std::isfinite(hz) && hz <= *settings_.max_hz;
 }
 
 double SurveyReader::mode_hz(long long m) const {
@@ -339,6 +385,7 @@ Survey SurveyReader::finish() const {
     s.notes.push_back(std::to_string(eigen_rows_) + " eigenvalue rows, " + std::to_string(s.mem_rows) +
                       " effective-mass rows");
   add_file_notes(s);
+  if (settings_.max_hz) add_band_notes(s);
   for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k, s);
   if (settings_.compare) s.compare = compare_run(s);
   return s;

@@ -33,6 +33,7 @@ struct SurveySettings {
   // Keep what the comparison with another run needs (Survey::compare): the participation rows and
   // all six masses of every row. Off for ordinary runs, whose memory it would only grow.
   bool compare = false;
+  bool check = false;  // the summary ends with the verdict of the chosen directions
 };
 
 // One row of the effective-mass table as listed: its mode, frequency (NaN when unknown), the six
@@ -68,6 +69,9 @@ struct Direction {
   std::string mass_word;  // the mass as the report prints it; empty when there is none
   std::optional<Crossing> criterion;
   std::vector<MainMode> main;
+
+  // Whether the criterion is reached: nothing when there is no share to judge.
+  std::optional<bool> reached() const;
 };
 
 struct Survey {
@@ -84,10 +88,14 @@ struct Survey {
   std::array<Direction, DIRECTIONS> directions;
   std::vector<SurveyRow> rows;        // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;     // plain-word lines: sections not found, files that lack rows
+  long long band_rows = 0;            // with a band: the effective-mass rows at or below its upper end
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
   // True when none of the four sections was found: no report of this kind.
   bool no_sections() const;
+  // Whether every chosen direction reaches the criterion: false when one falls short, else nothing
+  // when one has no share.
+  std::optional<bool> criterion_reached() const;
 };
 
 // Listens to the passes of one report and works out its Survey.
@@ -128,9 +136,11 @@ class SurveyReader final : public SurveyListener {
 
   void work_out_direction(int k, Survey &s) const;
   double mode_hz(long long m) const;  // the m-th row's frequency, NaN when unknown
+  bool in_band(long long m) const;    // the mode counts: no band, or its frequency is known and within
   void add_section_notes(Survey &s) const;
   void add_file_notes(Survey &s) const;
   CompareRun compare_run(const Survey &s) const;
+  void add_band_notes(Survey &s) const;
 
   double criterion_ = 90;
   SurveySettings settings_;

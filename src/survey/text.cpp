@@ -50,8 +50,10 @@ std::string compare_line(const CompareRow &row) {
 void write_text(const Survey &s, const Subject &subject, std::string &sink) {
   if (!s.finished) return;
   // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
-  sink += shown_name(subject.report) + ": " + figures_sentence(s) + ", files in " +
-          shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder) + "\n";
+  sink += shown_name(subject.report) + ": " + figures_sentence(s);
+  if (subject.has_folder)
+    sink += ", files in " + shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder);
+  sink += "\n";
   const BaselineView *view = subject.baseline;
   bool compared = view != nullptr && view->compared;
   if (compared)
@@ -75,6 +77,7 @@ void write_text(const Survey &s, const Subject &subject, std::string &sink) {
     }
     if (!d.main.empty()) sink += "\n";
   }
+  if (s.settings.check) sink += "  " + check_sentence(s) + "\n";
 }
 
 }  // namespace modalyx
