@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -477,4 +478,128 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
   write_compare_plot(stiff, Subject{"x", true, "", "ok", ""}, none);
   write_compare_table(stiff, Subject{"x", true, "", "ok", ""}, none);
   EXPECT_EQ("", none);
+}
+
+// ---- The command line: modalyx --baseline BASE REPORT... ----
+
+RunOptions with_arguments(std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return options;
+}
+
+// A folder holding the example pair as the README's commands see it.
+struct ExampleFolder {
+  ExampleFolder() {
+    std::filesystem::create_directory(dir / "examples");
+    for (const char *name : {"bracket.out", "bracket-stiff.out"})
+      write_file(dir / (std::string("examples/") + name), read_file(source_path(std::string("examples/") + name)));
+  }
+  ScratchDir dir;
+};
+
+const std::string README_EXAMPLE =
+    "examples/bracket-stiff.out: 20 modes, 13.25 to 1300.00 Hz, total mass 10.000 lbm, files in out/bracket-stiff\n"
+    "  compared with examples/bracket.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm\n"
+    "  T1  92.6 % (base 92.7 %), 90 % at mode 17, 989.00 Hz (base mode 17, 915.70 Hz)\n"
+    "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, correlation 0.98)\n"
+    "      mode 11 529.40 Hz 10.4 % <- base mode 11 441.20 Hz 11.8 % (+20.0 % in frequency, correlation 1.00)\n"
+    "  T2  92.1 % (base 92.3 %), 90 % at mode 13, 640.20 Hz (base mode 13, 598.30 Hz)\n"
+    "      mode 1 13.25 Hz 62.8 % <- base mode 1 12.50 Hz 62.1 % (+6.0 % in frequency, correlation 1.00)\n"
+    "      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, correlation 1.00)\n"
+    "  T3  94.3 % (base 91.8 %), 90 % at mode 10, 407.70 Hz (base mode 14, 676.90 Hz)\n"
+    "      mode 2 33.75 Hz 65.2 % <- base mode 2 31.25 Hz 64.1 % (+8.0 % in frequency, correlation 1.00)\n"
+    "      mode 6 166.90 Hz 17.1 % <- base mode 6 156.00 Hz 17.6 % (+7.0 % in frequency, correlation 1.00)\n";
+
+// The README's example as written: the base is read, its files are not written.
+TEST(BaselineCommand, TheReadmeExample) {
+  ExampleFolder f;
+  RunResult r =
+      run_program(f.dir.path, "",
+                  with_arguments({"--baseline", "examples/bracket.out", "-o", "out", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  EXPECT_EQ("", r.error);
+  EXPECT_EQ(README_EXAMPLE, r.output);
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "out/bracket"));
+  EXPECT_FALSE(file_exists(f.dir / "out/bracket-stiff/compare.csv"));
+  // The report's own files are those of a run without a baseline.
+  RunResult plain = run_program(f.dir.path, "", with_arguments({"-o", "plain", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, plain.status) << plain.error;
+  for (const char *name : testing_support::OUTPUT_NAMES)
+    EXPECT_EQ(read_file(f.dir / (std::string("plain/bracket-stiff/") + name)),
+              read_file(f.dir / (std::string("out/bracket-stiff/") + name)))
+        << name;
+}
+
+// With --table and --plot the comparison's table and plot join the report's files; CSV records
+// carry the base's columns after the ordinary ones.
+TEST(BaselineCommand, TableAndPlotBesideTheReportsFiles) {
+  ExampleFolder f;
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "examples/bracket.out", "--table", "--plot", "--format",
+                                            "csv", "-o", "out", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  auto rows = parse_csv(r.output);
+  ASSERT_EQ(2u, rows.size());
+  EXPECT_EQ("base_t1_percent", rows[0][rows[0].size() - 9]);
+  EXPECT_EQ("915.7", rows[1][rows[0].size() - 7]);  // base_t1_criterion_hz
+  std::string table = read_output(f.dir / "out/bracket-stiff/compare.csv");
+  EXPECT_EQ(0u, table.find("direction,base_mode,base_hz,base_percent,mode,hz,percent,frequency_change_percent,"
+                           "likeness\nT1,4,77.3,"))
+      << table;
+  Element svg = parse_xml(read_output(f.dir / "out/bracket-stiff/compare.svg"));
+  EXPECT_NE(nullptr, by_id(svg, "t1-pairs"));
+  EXPECT_TRUE(file_exists(f.dir / "out/bracket-stiff/modal_mass.svg"));
+}
+
+// The base given again as a report, under any name, is a usage error: nothing is made.
+TEST(BaselineCommand, TheBaseGivenAgainIsAUsageError) {
+  ExampleFolder f;
+  for (const char *again : {"examples/bracket.out", "./examples/../examples/bracket.out"}) {
+    RunResult r = run_program(
+        f.dir.path, "",
+        with_arguments({"--baseline", "examples/bracket.out", "-o", "out", "examples/bracket-stiff.out", again}));
+    EXPECT_EQ(2, r.status) << again;
+    EXPECT_NE(std::string::npos, r.error.find("the baseline given again as a report")) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "out")) << again;
+  }
+}
+
+// A base that cannot be read fails every report with one message, and none is read or written.
+TEST(BaselineCommand, AnUnreadableBaseFailsEveryReport) {
+  ExampleFolder f;
+  write_file(f.dir / "other.out", "no normal modes here\n");
+  for (const char *base : {"missing.out", "other.out"}) {
+    RunResult r = run_program(f.dir.path, "",
+                              with_arguments({"--baseline", base, "--format", "json", "-o", "out",
+                                              "examples/bracket-stiff.out", "examples/bracket.out"}));
+    EXPECT_EQ(1, r.status) << base;
+    EXPECT_EQ(1, occurrences(r.error, "\n")) << r.error;
+    EXPECT_EQ(0u, r.error.find(std::string("modalyx: ") + base + ": ")) << r.error;
+    std::istringstream lines(r.output);
+    std::string line;
+    int records = 0;
+    while (std::getline(lines, line)) {
+      Json record = parse_json(line);
+      EXPECT_EQ("failed", record["status"].text);
+      EXPECT_EQ(0u, record["reason"].text.find(base)) << line;
+      EXPECT_EQ(Json::null, record["baseline"].kind);
+      ++records;
+    }
+    EXPECT_EQ(2, records);
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "out")) << base;
+  }
+}
+
+// The README's comparison plot is the one the program makes for the example pair today. When it
+// changes on purpose, make it anew from the source folder with
+//   modalyx --baseline examples/bracket.out --plot -o <folder> examples/bracket-stiff.out
+// and copy <folder>/bracket-stiff/compare.svg to doc/bracket-compare.svg.
+TEST(BaselineCommand, CommittedExamplePlotIsCurrent) {
+  ExampleFolder f;
+  RunResult r = run_program(
+      f.dir.path, "",
+      with_arguments({"--baseline", "examples/bracket.out", "--plot", "-o", "out", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(read_file(source_path("doc/bracket-compare.svg")), read_output(f.dir / "out/bracket-stiff/compare.svg"));
 }
