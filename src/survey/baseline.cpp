@@ -13,9 +13,16 @@ namespace {
 constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 const CompareMode *find_mode(const CompareRun &run, long long mode) {
-  for (const CompareMode &m : run.modes)
-    if (m.mode == mode) return &m;
-  return nullptr;
+  auto at = std::find_if(run.modes.begin(), run.modes.end(), [&](const CompareMode &m) { return m.mode == mode; });
+  return at == run.modes.end() ? nullptr : &*at;
+}
+
+// The partner of a mode of the report (base_side false) or of the base in the pairs, if any.
+std::optional<long long> partner_of(const Comparison &c, long long mode, bool base_side) {
+  auto at = std::find_if(c.pairs.begin(), c.pairs.end(),
+                         [&](const ModePair &p) { return (base_side ? p.base_mode : p.mode) == mode; });
+  if (at == c.pairs.end()) return std::nullopt;
+  return base_side ? at->mode : at->base_mode;
 }
 
 // A mode's frequency and its share of the run's own mass in direction k.
@@ -57,10 +64,11 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
       if (mode) mode_figures(r, *mode, k, &row.hz, &row.percent);
       row.frequency_change_percent = row.likeness = NONE;
       if (base_mode && mode) {
-        for (const ModePair &p : c.pairs) {
-          if (p.base_mode != *base_mode || p.mode != *mode) continue;
-          row.frequency_change_percent = p.frequency_change_percent;
-          row.likeness = p.likeness;
+        auto pair = std::find_if(c.pairs.begin(), c.pairs.end(),
+                                 [&](const ModePair &p) { return p.base_mode == *base_mode && p.mode == *mode; });
+        if (pair != c.pairs.end()) {
+          row.frequency_change_percent = pair->frequency_change_percent;
+          row.likeness = pair->likeness;
         }
       } else if (mode) {
         row.partnered = listed(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
@@ -69,21 +77,12 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
       }
       view.rows.push_back(row);
     };
-    for (long long mode : r.main_modes[k]) {
-      std::optional<long long> partner;
-      for (const ModePair &p : c.pairs)
-        if (p.mode == mode) partner = p.base_mode;
-      add(partner, mode);
-    }
+    for (long long mode : r.main_modes[k]) add(partner_of(c, mode, false), mode);
     for (long long base_mode : b.main_modes[k]) {
       bool shown = std::any_of(view.rows.begin(), view.rows.end(), [&](const CompareRow &row) {
         return row.direction == static_cast<int>(k) && row.base_mode == base_mode;
       });
-      if (shown) continue;
-      std::optional<long long> partner;
-      for (const ModePair &p : c.pairs)
-        if (p.base_mode == base_mode) partner = p.mode;
-      add(base_mode, partner);
+      if (!shown) add(base_mode, partner_of(c, base_mode, true));
     }
   }
 

@@ -25,7 +25,8 @@ std::string direction_columns(const char *prefix) {
   std::string header;
   for (int k = 1; k <= DIRECTIONS; ++k) {
     std::string t = prefix + std::string("t") + std::to_string(k);
-    header += "," + t + "_percent," + t + "_criterion_mode," + t + "_criterion_hz";
+    for (const char *column : {"_percent", "_criterion_mode", "_criterion_hz"})
+      header.append(",").append(t).append(column);
   }
   return header;
 }
