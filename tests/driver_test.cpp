@@ -54,9 +54,13 @@ TEST(Driver, OutputThatCannotBeCreatedStopsTheRun) {
                 "\n File: r.out opened. \n File: fn.out opened. \n File: mass.out opened. \n File: mem.out opened. \n"
                 " Failed to open file: pf.out \n",
             r.output);
-  // The set is whole or absent: none of its files is left behind, nor a temporary, nor the lock.
+  // The set is whole or absent: none of its files is left behind, nor a temporary, nor the lock
+  // (on Windows the hidden lock file stays: a file held locked cannot be removed before the unlock).
   for (const auto &entry : std::filesystem::directory_iterator(dir.path)) {
     std::string name = entry.path().filename().string();
+#ifdef _WIN32
+    if (name == ".modalyx") continue;
+#endif
     EXPECT_TRUE(name == "r.out" || name == "pf.out") << name;
   }
 }

@@ -147,13 +147,18 @@ TEST(Gate, ListsJoinTheCommandLine) {
     EXPECT_TRUE(file_exists(dir / folder)) << folder;
   EXPECT_EQ(4, occurrences(lines.output, "\n")) << lines.output;
 
-  // NUL-separated, from standard input, a name with a line feed in it.
-  std::filesystem::create_directories(dir / "odd\nname");
-  write_file(dir / "odd\nname/model.out", example());
-  std::string list = std::string("odd\nname/model.out") + '\0' + "run1/model.out" + '\0';
+  // NUL-separated, from standard input, a name with a line feed in it (Windows has no such names).
+#ifdef _WIN32
+  const std::string odd = "odd name";
+#else
+  const std::string odd = "odd\nname";
+#endif
+  std::filesystem::create_directories(dir / odd);
+  write_file(dir / odd + "/model.out", example());
+  std::string list = odd + "/model.out" + '\0' + "run1/model.out" + '\0';
   RunResult nul = run(dir.path, {"-0", "--files-from", "-", "-o", "nul"}, list);
   EXPECT_EQ(0, nul.status) << nul.error;
-  EXPECT_TRUE(file_exists(dir / "nul/odd\nname/model/fn.out"));
+  EXPECT_TRUE(file_exists(dir / "nul/" + odd + "/model/fn.out"));
   EXPECT_TRUE(file_exists(dir / "nul/run1/model/fn.out"));
 
   struct Refused {
@@ -218,6 +223,16 @@ TEST(Gate, StandardInputAndPipes) {
     EXPECT_EQ(read_file(dir / "direct/r/" + output), read_file(dir / "piped/wing3/" + output)) << output;
   }
   EXPECT_EQ("stdin wing3\n", read_file(dir / "piped/wing3/.modalyx"));
+
+  // A report with CR LF line ends comes through standard input byte for byte (on Windows, text mode
+  // would have dropped the CRs and stopped at a Ctrl+Z).
+  std::string crlf;
+  for (char c : example()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write_file(dir / "crlf.out", crlf);
+  ASSERT_EQ(0, run(dir.path, {"-o", "direct", "crlf.out"}).status);
+  ASSERT_EQ(0, run(dir.path, {"-o", "piped", "--stdin-name", "crlf", "-"}, crlf).status);
+  for (const char *output : {"fn.out", "pf.out", "mem.out", "mass.out", "fn_mem.out"})
+    EXPECT_EQ(read_file(dir / "direct/crlf/" + output), read_file(dir / "piped/crlf/" + output)) << output;
   for (const std::string &entry : tree(dir.path))
     EXPECT_EQ(std::string::npos, entry.find(".modalyx-")) << entry << ": a temporary left";
 

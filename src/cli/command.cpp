@@ -455,21 +455,15 @@ bool run_report(int report, const char *base, const char *folder, bool *folder_m
   }
   bool written = true;
   Subject subject{report_path(report), true, folder, "ok", "", options.baseline ? &compared : nullptr};
-  struct Extra {
-    bool asked;
-    const char *name;
-    Writer writer;
-  };
-  bool with_base = options.baseline.has_value();
-  for (const Extra &extra : {Extra{options.table, TABLE_NAME, write_table}, Extra{options.plot, PLOT_NAME, write_plot},
-                             Extra{with_base && options.table, COMPARE_TABLE_NAME, write_compare_table},
-                             Extra{with_base && options.plot, COMPARE_PLOT_NAME, write_compare_plot}}) {
-    auto [asked, name, writer] = extra;
-    if (!asked || !written) continue;
+  auto write_extra = [&](const char *name, Writer writer) {
     std::string content;
     writer(survey, subject, content);
     written = write_output(folder, name, content);
-  }
+  };
+  if (options.table) write_extra(TABLE_NAME, write_table);
+  if (options.plot && written) write_extra(PLOT_NAME, write_plot);
+  if (options.baseline && options.table && written) write_extra(COMPARE_TABLE_NAME, write_compare_table);
+  if (options.baseline && options.plot && written) write_extra(COMPARE_PLOT_NAME, write_compare_plot);
   // The report's files, the table and the plot included, are renamed into place together.
   return end_set(written && !run_failed) && written;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <unordered_map>
 
 namespace modalyx {
@@ -144,8 +145,10 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
   }
 
   Namer namer{rules, {}, {}};
-  std::size_t steps = 0;  // NAMEs the plan may make at most, but for numbers
-  for (const ReportPath &path : paths) steps += 2 * path.parts.size() + 2;
+  // NAMEs the plan may make at most, but for numbers
+  std::size_t steps =
+      std::accumulate(paths.begin(), paths.end(), std::size_t{0},
+                      [](std::size_t n, const ReportPath &path) { return n + 2 * path.parts.size() + 2; });
   namer.names.reserve(steps);
   std::vector<Candidate> all(reports.size());
   // The reports that hold each NAME, as a list through the reports themselves: each holds one.

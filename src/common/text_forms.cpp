@@ -36,7 +36,10 @@ std::string base64(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); at += 3) {
     std::size_t n = bytes.size() - at < 3 ? bytes.size() - at : 3;
     unsigned long group = 0;
-    for (std::size_t i = 0; i < 3; ++i) group = (group << 8) | (i < n ? static_cast<unsigned char>(bytes[at + i]) : 0U);
+    for (std::size_t i = 0; i < 3; ++i) {
+      unsigned long byte = at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0U;
+      group = (group << 8) + byte;
+    }
     for (std::size_t i = 0; i < 4; ++i) out += i <= n ? DIGITS[(group >> (18 - 6 * i)) & 0x3F] : '=';
   }
   return out;

@@ -504,7 +504,8 @@ void open_standard_streams() {
   for (int i = 0; i < 3; ++i) {
     HANDLE h = GetStdHandle(kinds[i]);
     if (h != nullptr && h != INVALID_HANDLE_VALUE && _fileno(streams[i]) >= 0) continue;
-    std::freopen("NUL", i == 0 ? "r" : "w", streams[i]);
+    // Nothing to be done when even the null device cannot be opened: the stream stays closed.
+    if (std::freopen("NUL", i == 0 ? "r" : "w", streams[i]) == nullptr) continue;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "survey/forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -111,8 +112,7 @@ std::string record_folder(std::string_view folder) {
   if (folder.empty()) return ".";
   std::string out(folder);
 #ifdef _WIN32
-  for (char &c : out)
-    if (c == '\\') c = '/';
+  std::replace(out.begin(), out.end(), '\\', '/');
 #endif
   return out;
 }

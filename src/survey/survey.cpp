@@ -57,14 +57,17 @@ std::optional<bool> Direction::reached() const {
 }
 
 std::optional<bool> Survey::criterion_reached() const {
-  std::optional<bool> all = true;
+  bool unknown = false;
   for (std::size_t k = 0; k < DIRECTIONS; ++k) {
     if (!settings.directions[k]) continue;
     std::optional<bool> one = directions[k].reached();
-    if (one == false) return false;
-    if (!one) all.reset();
+    if (!one)
+      unknown = true;
+    else if (!*one)
+      return false;
   }
-  return all;
+  if (unknown) return std::nullopt;
+  return true;
 }
 
 bool Survey::no_sections() const {
