@@ -21,6 +21,7 @@
 #include "driver/output_set.h"
 #include "driver/platform.h"
 #include "driver/run.h"
+#include "survey/baseline.h"
 #include "survey/survey.h"
 #include "survey/writers.h"
 
@@ -80,6 +81,9 @@ constexpr const char *USAGE =
     "                        masses and the cumulative share of each direction's mass\n"
     "      --plot            also write modal_mass.svg: the cumulative effective mass against\n"
     "                        frequency, with the criterion\n"
+    "      --baseline BASE   compare each report with the report BASE (its files are not\n"
+    "                        written): the shares and criterion of both, and their main modes\n"
+    "                        paired; with --table and --plot also compare.csv and compare.svg\n"
     "      --files-from LIST read report names from the file LIST ('-': standard input), one a\n"
     "                        line; they join the REPORTs in one run, without a limit of number\n"
     "  -0, --null            the names in LIST are separated by NUL bytes (find -print0)\n"
@@ -96,6 +100,8 @@ constexpr const char *USAGE =
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
 constexpr const char *PLOT_NAME = "modal_mass.svg";
+constexpr const char *COMPARE_TABLE_NAME = "compare.csv";
+constexpr const char *COMPARE_PLOT_NAME = "compare.svg";
 constexpr const char *STANDARD_INPUT = "-";  // the report name that stands for standard input
 constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name gives one
 constexpr int STATUS_CHECK = 3;              // --check: a chosen direction falls short
@@ -157,6 +163,12 @@ bool reports_are_safe() {
     entry.report = i;
     identities.push_back(entry);
   }
+  // The baseline is read before any output is made, but no output may replace it either.
+  report_identity base{};
+  if (options.baseline && *options.baseline != STANDARD_INPUT && identify_file(options.baseline->c_str(), &base.id)) {
+    base.report = -1;
+    identities.push_back(base);
+  }
   std::sort(identities.begin(), identities.end(), identity_before);
   bool safe = true;
   std::array<char, PATH_SIZE> folder{};
@@ -175,9 +187,13 @@ bool reports_are_safe() {
       safe = false;
       continue;
     }
-    for (const char *name : {OUTPUT_NAMES[0], OUTPUT_NAMES[1], OUTPUT_NAMES[2], OUTPUT_NAMES[3], OUTPUT_NAMES[4],
-                             OUTPUT_NAMES[5], OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME}) {
+    for (const char *name :
+         {OUTPUT_NAMES[0], OUTPUT_NAMES[1], OUTPUT_NAMES[2], OUTPUT_NAMES[3], OUTPUT_NAMES[4], OUTPUT_NAMES[5],
+          OUTPUT_NAMES[6], TABLE_NAME, PLOT_NAME, COMPARE_TABLE_NAME, COMPARE_PLOT_NAME}) {
       if ((name == TABLE_NAME && !options.table) || (name == PLOT_NAME && !options.plot)) continue;
+      if ((name == COMPARE_TABLE_NAME && !(options.table && options.baseline)) ||
+          (name == COMPARE_PLOT_NAME && !(options.plot && options.baseline)))
+        continue;
       report_identity probe{};
       bool fits = join(output, join_path(folder.data(), name).c_str());
       // The output replaces the entry of its name, a link there included, never what a link leads to.
@@ -187,7 +203,7 @@ bool reports_are_safe() {
         std::array<char, std::size_t{3} * PATH_SIZE> reason{};
         std::snprintf(reason.data(), sizeof reason, "would be overwritten by %s, an output file of %s",
                       shown_name(output.data()).c_str(), shown_name(report_path(owner)).c_str());
-        tell_reason(report_path(hit->report), reason.data());
+        tell_reason(hit->report < 0 ? options.baseline->c_str() : report_path(hit->report), reason.data());
         safe = false;
       }
     }
@@ -225,6 +241,8 @@ bool make_base(const char *path) {
 
 SurveyReader survey_reader;  // listens to the passes of the report in progress
 Survey survey;               // the figures of the last report whose passes ran
+Baseline baseline;           // --baseline: the run every report is compared with, read once
+BaselineView compared;       // the report in progress beside the baseline
 
 // A record on standard output with one write of its own, so that records of runs side by side
 // into one pipe never interleave.
@@ -313,8 +331,12 @@ void summarise(const char *report, const char *folder, bool has_folder, const ch
   std::string reason;
   if (!first_failure_reason.empty())
     reason = first_failure_name == report ? first_failure_reason : first_failure_name + ": " + first_failure_reason;
-  Subject subject{report, has_folder, folder, status,
-                  std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view()};
+  Subject subject{report,
+                  has_folder,
+                  folder,
+                  status,
+                  std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
+                  options.baseline ? &compared : nullptr};
   std::string record;
   Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
   writer(survey, subject, record);
@@ -328,6 +350,7 @@ SurveySettings survey_settings() {
   settings.directions = options.directions;
   settings.max_hz = options.max_hz;
   settings.check = options.check;
+  settings.compare = options.baseline.has_value();
   return settings;
 }
 
@@ -342,15 +365,20 @@ class Spool {
   // Opens the report's input into the input slot, spooled when it must be; false when it could not
   // be (told).
   bool open(int report, const char *base) {
+    return open_input(report_path(report), from_standard_input(report), options.summary_only ? nullptr : base);
+  }
+  // The same for any input: base is the folder to spool into (made when missing under -o), or
+  // nullptr for the system's temporary folder.
+  bool open_input(const char *given, bool standard_input, const char *base) {
     std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
-    const char *given = report_path(report);
     if (!join(name, given)) {
       tell_reason(given, std::strerror(ENAMETOOLONG));
       return false;
     }
-    std::string folder = options.summary_only ? std::string() : *base != '\0' ? base : ".";
-    if (from_standard_input(report)) {
-      if (options.output_dir.has_value() && !options.summary_only && !make_base(base)) return false;
+    std::string folder = base == nullptr ? std::string() : *base != '\0' ? base : ".";
+    bool make = options.output_dir.has_value() && base != nullptr;
+    if (standard_input) {
+      if (make && !make_base(base)) return false;
       path_ = spool_standard_input(folder);
       if (path_.empty()) {
         tell_reason("standard input", failure_reason());
@@ -363,7 +391,7 @@ class Spool {
         return false;
       }
       if (!reads_once(file_slots[SLOT_INPUT])) return true;
-      if (options.output_dir.has_value() && !options.summary_only && !make_base(base)) {
+      if (make && !make_base(base)) {
         close_slot(SLOT_INPUT);
         return false;
       }
@@ -420,12 +448,13 @@ bool run_report(int report, const char *base, const char *folder, bool *folder_m
     return false;
   }
   survey = survey_reader.finish();
+  if (options.baseline) compared = compare_with(baseline, survey);
   if (options.summary_only) {
     end_set(false);
     return !run_failed;
   }
   bool written = true;
-  Subject subject{report_path(report), true, folder, "ok", ""};
+  Subject subject{report_path(report), true, folder, "ok", "", options.baseline ? &compared : nullptr};
   auto write_extra = [&](const char *name, Writer writer) {
     std::string content;
     writer(survey, subject, content);
@@ -433,6 +462,8 @@ bool run_report(int report, const char *base, const char *folder, bool *folder_m
   };
   if (options.table) write_extra(TABLE_NAME, write_table);
   if (options.plot && written) write_extra(PLOT_NAME, write_plot);
+  if (options.baseline && options.table && written) write_extra(COMPARE_TABLE_NAME, write_compare_table);
+  if (options.baseline && options.plot && written) write_extra(COMPARE_PLOT_NAME, write_compare_plot);
   // The report's files, the table and the plot included, are renamed into place together.
   return end_set(written && !run_failed) && written;
 }
@@ -450,6 +481,8 @@ Survey empty_survey() {
 bool process(int report, bool *short_of) {
   reset_run_state();
   survey = empty_survey();
+  compared = BaselineView{};
+  compared.base = &baseline;
   std::array<char, PATH_SIZE> folder{};
   if (!options.summary_only && !folder_of(report, folder)) {
     tell_reason(report_path(report), std::strerror(ENAMETOOLONG));
@@ -463,6 +496,50 @@ bool process(int report, bool *short_of) {
   if (none) tell_reason(report_path(report), "no section of a normal-modes report found (another solver's report?)");
   if (ok && !none && survey.criterion_reached() != true) *short_of = true;
   return ok && !none;
+}
+
+// Reads BASE once, before the reports, as a report is read under --summary-only: its passes write
+// into this run's scratch folder and nothing of theirs is kept. False when it could not be read
+// (told once).
+bool read_baseline() {
+  reset_run_state();
+  baseline = Baseline{*options.baseline, empty_survey()};
+  const char *given = options.baseline->c_str();
+  Spool input;
+  if (!input.open_input(given, *options.baseline == STANDARD_INPUT, nullptr)) return false;
+  folder_handle handle;
+  const char *owner = nullptr;
+  if (!open_folder(scratch.c_str(), &handle) ||
+      begin_set(handle, scratch.c_str(), nullptr, false, &owner) != set_start::begun) {
+    tell_reason(scratch.c_str(), failure_reason());
+    close_slot(SLOT_INPUT);
+    return false;
+  }
+  SurveySettings settings = survey_settings();
+  survey_reader.reset(settings);
+  survey_listener = &survey_reader;
+  bool ran = run_passes(scratch.c_str());
+  survey_listener = nullptr;
+  if (!ran) close_slot(SLOT_INPUT);
+  end_set(false);
+  if (!ran || run_failed) return false;
+  baseline.survey = survey_reader.finish();
+  if (baseline.survey.no_sections()) {
+    tell_reason(given, "no section of a normal-modes report found (another solver's report?)");
+    return false;
+  }
+  return true;
+}
+
+// True when the report is the baseline: the same name, or the same file.
+bool is_baseline(int report) {
+  const std::string &base = *options.baseline;
+  if (options.reports[static_cast<std::size_t>(report)] == base) return true;
+  if (from_standard_input(report) || base == STANDARD_INPUT) return false;
+  file_id a{};
+  file_id b{};
+  return identify_file(report_path(report), &a) && identify_file(base.c_str(), &b) && a.volume == b.volume &&
+         a.index == b.index;
 }
 
 // The reports named in the lists of --files-from, after those of the command line; an empty text
@@ -532,6 +609,7 @@ void plan_reports() {
 
 // The run after the command line was read; its exit status.
 int run_reports() {
+  if (options.baseline && *options.baseline == STANDARD_INPUT) standard_input_used = true;
   for (const std::string &report : options.reports) {
     if (report != STANDARD_INPUT) continue;
     if (standard_input_used) return usage_error("standard input given twice: -");
@@ -545,6 +623,8 @@ int run_reports() {
     return finish(1);
   }
   if (options.reports.empty()) return usage_error("no report given");
+  for (int i = 0; options.baseline && i < report_count(); ++i)
+    if (is_baseline(i)) return usage_error("the baseline given again as a report: " + shown_name(report_path(i)));
 
   if (!options.summary_only) {
     plan_reports();
@@ -560,9 +640,29 @@ int run_reports() {
     }
   }
 
-  if (options.form == Form::csv) write_record(csv_header());
+  if (options.baseline && scratch.empty()) {
+    scratch = make_scratch_folder();
+    if (scratch.empty()) {
+      std::fprintf(messages, "modalyx: a temporary folder: %s\n", failure_reason());
+      return finish(1);
+    }
+  }
+
+  if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()));
   bool failed = false;
   bool short_of = false;
+  if (options.baseline && !read_baseline()) {
+    // Without its baseline no report can be what was asked: each fails, for the reason told once.
+    for (int i = 0; i < report_count(); ++i) {
+      survey = empty_survey();
+      compared = BaselineView{};
+      compared.base = &baseline;
+      summarise(report_path(i), "", false, "failed");
+    }
+    reset_run_state();
+    remove_spool(scratch);
+    return finish(1);
+  }
   for (int i = 0; i < report_count(); ++i)
     if (!process(i, &short_of)) failed = true;
   reset_run_state();

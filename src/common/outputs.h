@@ -9,14 +9,15 @@
 namespace modalyx {
 
 // The seven files of the passes, in the order of their slots 1 to 7, then the per-mode table and
-// the plot that the command-line form adds when asked.
+// the plot that the command-line form adds when asked, and the table and plot of the comparison
+// with a baseline.
 constexpr int PASS_OUTPUTS = 7;
-constexpr int ALL_OUTPUTS = 9;
+constexpr int ALL_OUTPUTS = 11;
 constexpr int OUTPUT_TABLE = 7;  // index of "modal_mass.csv"
 constexpr int OUTPUT_PLOT = 8;   // index of "modal_mass.svg"
 inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
-    "fn.out",       "mass.out",       "mem.out",        "pf.out",        "fn_mem.out",
-    "fn_mem_u.out", "fn_mem_386.out", "modal_mass.csv", "modal_mass.svg"};
+    "fn.out",         "mass.out",       "mem.out",        "pf.out",      "fn_mem.out", "fn_mem_u.out",
+    "fn_mem_386.out", "modal_mass.csv", "modal_mass.svg", "compare.csv", "compare.svg"};
 
 // folder/name, or the name alone when folder is empty (the current folder).
 std::string join_path(std::string_view folder, std::string_view name);

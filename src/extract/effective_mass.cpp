@@ -41,11 +41,11 @@ void extract_effective_mass() {
       long lines = copied + 1;
       bool total = false;
       for (; lines < MEM_BOUND && read_line(); ++lines) {
+        survey_listener->mem_line(line_buf.data(), false);
         if (has_marker("TOTAL")) {
           total = true;
           break;
         }
-        survey_listener->mem_line(line_buf.data(), false);
       }
       if (!total && lines >= MEM_BOUND) survey_listener->mem_bound(MEM_BOUND);
     }

@@ -23,12 +23,16 @@ void extract_participation() {
       survey_listener->section(SECTION_PF, input_ended() ? Seen::report_end : Seen::bound, PF_BOUND);
   } else {
     if (survey_listener != nullptr) survey_listener->section(SECTION_PF, Seen::found, PF_BOUND);
+    bool listening = survey_listener != nullptr && survey_listener->wants_pf_lines();
+    if (listening) survey_listener->pf_line(line_buf.data());
     show_line();
     echo_line(SLOT_PF);
-    read_line();  // the column heading is not copied
+    // The column heading is not copied.
+    if (read_line() && listening) survey_listener->pf_line(line_buf.data());
     for (long jj = 0; jj <= PF_ROWS; ++jj) {
       // The end of the report ends the table: the last line is never copied again.
       if (!read_line()) break;
+      if (listening) survey_listener->pf_line(line_buf.data());
       char count[FORM_SIZE];
       format_whole(count, jj);
       say(" jj=");
@@ -44,6 +48,8 @@ void extract_participation() {
         if (survey_listener != nullptr) survey_listener->pf_cut();
       }
     }
+    // The listener reads the table on over its pages, past the line that ended the copy.
+    while (listening && survey_listener->wants_pf_lines() && read_line()) survey_listener->pf_line(line_buf.data());
   }
   rewind_input();
 }

@@ -33,6 +33,7 @@ struct CompareRun {
   ModeColumns totals{};
   std::array<std::vector<long long>, COMPARE_DIRECTIONS> main_modes;
   std::vector<long long> near_zero;
+  std::array<double, COMPARE_DIRECTIONS> mass{};  // the mass summary's X, Y, Z masses; NaN when unknown
 };
 
 struct ModePair {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/text_forms.h"
+#include "survey/baseline.h"
 #include "survey/writers.h"
 
 namespace modalyx {
@@ -19,17 +20,35 @@ void text(std::string &sink, std::string_view value) {
   append_csv_field(sink, readable_utf8(value));
 }
 
-}  // namespace
-
-std::string csv_header() {
-  std::string header =
-      "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
+// "t1_percent,t1_criterion_mode,t1_criterion_hz,..." with the given prefix.
+std::string direction_columns(const char *prefix) {
+  std::string header;
   for (int k = 1; k <= DIRECTIONS; ++k) {
-    std::string t = "t" + std::to_string(k);
+    std::string t = prefix + std::string("t") + std::to_string(k);
     for (const char *column : {"_percent", "_criterion_mode", "_criterion_hz"})
       header.append(",").append(t).append(column);
   }
-  return header + ",near_zero_modes,reason\n";
+  return header;
+}
+
+void direction_fields(std::string &sink, const Survey &s, bool figures) {
+  for (const Direction &d : s.directions) {
+    number(sink, figures ? d.percent : NAN);
+    sink += ",";
+    if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
+    number(sink, figures && d.criterion ? d.criterion->hz : NAN);
+  }
+}
+
+}  // namespace
+
+std::string csv_header(bool baseline) {
+  std::string header =
+      "report,folder,status,modes,effective_mass_rows,first_hz,last_hz,mass_lbm,criterion_percent,criterion_reached";
+  header += direction_columns("") + ",near_zero_modes,reason";
+  // The base's columns come last, so that the ordinary columns keep their places.
+  if (baseline) header += direction_columns("base_");
+  return header + "\n";
 }
 
 void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
@@ -51,15 +70,14 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
   sink += ",";
   std::optional<bool> reached = figures ? s.criterion_reached() : std::nullopt;
   if (reached) sink += *reached ? "true" : "false";
-  for (const Direction &d : s.directions) {
-    number(sink, figures ? d.percent : NAN);
-    sink += ",";
-    if (figures && d.criterion) sink += std::to_string(d.criterion->mode);
-    number(sink, figures && d.criterion ? d.criterion->hz : NAN);
-  }
+  direction_fields(sink, s, figures);
   sink += ",";
   if (figures) sink += std::to_string(s.near_zero ? s.near_zero->modes.size() : 0);
   text(sink, subject.reason);
+  if (subject.baseline != nullptr) {
+    const BaselineView &view = *subject.baseline;
+    direction_fields(sink, figures && view.compared ? view.base->survey : s, figures && view.compared);
+  }
   sink += "\n";
 }
 

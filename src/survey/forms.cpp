@@ -100,6 +100,36 @@ std::string direction_sentence(const Survey &s, int k) {
   return text;
 }
 
+namespace {
+
+// "at mode 17, 915.70 Hz" for the report, "mode 15, 880.10 Hz" for the base.
+std::string crossing_phrase(const Direction &d, bool base) {
+  if (!d.known) return "unknown";
+  if (!d.criterion) return "not reached";
+  std::string text = (base ? "mode " : "at mode ") + std::to_string(d.criterion->mode);
+  if (std::isfinite(d.criterion->hz)) text += ", " + fixed(d.criterion->hz, 2) + " Hz";
+  return text;
+}
+
+}  // namespace
+
+std::string compared_direction_sentence(const Survey &s, const Survey &base, int k) {
+  const Direction &d = s.directions[static_cast<std::size_t>(k)];
+  const Direction &b = base.directions[static_cast<std::size_t>(k)];
+  std::string text = d.known ? shown_share(d.percent, s.criterion) + " %" : "no percentage: " + d.why;
+  text += " (base " + (b.known ? shown_share(b.percent, s.criterion) + " %" : "no percentage: " + b.why) + ")";
+  if (d.known || b.known)
+    text +=
+        ", " + shortest(s.criterion) + " % " + crossing_phrase(d, false) + " (base " + crossing_phrase(b, true) + ")";
+  return text;
+}
+
+std::string signed_percent(double percent) {
+  std::string text = fixed(percent, 1);
+  if (std::isfinite(percent) && text[0] != '-') text = "+" + text;
+  return text + " %";
+}
+
 std::string check_sentence(const Survey &s) {
   std::string failures;
   for (int k = 0; k < DIRECTIONS; ++k) {

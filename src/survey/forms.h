@@ -9,6 +9,8 @@
 
 namespace modalyx {
 
+struct BaselineView;
+
 // What a record says about its report beside the figures.
 struct Subject {
   std::string_view report;  // the report's name as given
@@ -16,6 +18,9 @@ struct Subject {
   std::string_view folder;  // the folder of its files; empty for the current folder
   std::string_view status;  // "ok", "no_sections" or "failed"
   std::string_view reason;  // the first failure's reason; empty when none
+  // The report's comparison with the baseline (baseline.h): set for every record of a run with a
+  // baseline, null otherwise, when the records are as they always were.
+  const BaselineView *baseline = nullptr;
 };
 
 // Every writer appends its whole output for one report to sink, which the caller writes at once.
@@ -51,6 +56,13 @@ std::string near_zero_share_sentence(const Survey &s, int k);
 // "95.0 % of 7.721 lbm, 90 % at mode 3 (20.00 Hz)", or "no percentage: <why>": a direction in the
 // text summary and the plot's legend alike.
 std::string direction_sentence(const Survey &s, int k);
+
+// "92.7 % (base 90.1 %), 90 % at mode 17, 915.70 Hz (base mode 15, 880.10 Hz)": a direction of
+// the report beside the same of its base, in the text summary and the comparison plot alike.
+std::string compared_direction_sentence(const Survey &s, const Survey &base, int k);
+
+// "-3.5 %": a change in per cent with its sign and one decimal.
+std::string signed_percent(double percent);
 
 // "check passed", or "check failed: T3 84.9 % < 90 %, T1 no percentage (no mass summary)": the
 // verdict on the chosen directions.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/text_forms.h"
+#include "survey/baseline.h"
 #include "survey/writers.h"
 
 namespace modalyx {
@@ -64,6 +65,67 @@ void near_zero(std::string &sink, const std::optional<NearZero> &z) {
   sink += "}}";
 }
 
+void directions(std::string &sink, const Survey &s) {
+  sink += "{";
+  for (int k = 0; k < DIRECTIONS; ++k) {
+    if (k > 0) sink += ",";
+    direction(sink, s, k);
+  }
+  sink += "}";
+}
+
+void modes(std::string &sink, const char *key, const std::vector<long long> &list) {
+  sink += std::string(",\"") + key + "\":[";
+  for (std::size_t i = 0; i < list.size(); ++i) sink += (i > 0 ? "," : "") + std::to_string(list[i]);
+  sink += "]";
+}
+
+// "baseline": the base's name and figures, the pairs and the main modes without a partner; null
+// when there was nothing to compare (the report or the base failed).
+void baseline(std::string &sink, const BaselineView &view, bool figures) {
+  sink += ",\"baseline\":";
+  if (!figures || !view.compared) {
+    sink += "null";
+    return;
+  }
+  const Survey &b = view.base->survey;
+  sink += "{";
+  name(sink, "report", view.base->report);
+  sink += ",\"modes\":" + std::to_string(b.eigen_rows) + ",\"effective_mass_rows\":" + std::to_string(b.mem_rows);
+  sink += ",\"first_hz\":";
+  number(sink, b.first_hz);
+  sink += ",\"last_hz\":";
+  number(sink, b.last_hz);
+  sink += ",\"mass_lbm\":";
+  number(sink, b.mass_lbm);
+  sink += ",\"directions\":";
+  directions(sink, b);
+  sink += ",\"pairs\":[";
+  const Comparison &c = view.comparison;
+  for (std::size_t i = 0; i < c.pairs.size(); ++i) {
+    const ModePair &p = c.pairs[i];
+    sink += (i > 0 ? ",{\"base_mode\":" : "{\"base_mode\":") + std::to_string(p.base_mode) +
+            ",\"mode\":" + std::to_string(p.mode) + ",\"base_hz\":";
+    number(sink, p.base_hz);
+    sink += ",\"hz\":";
+    number(sink, p.hz);
+    sink += ",\"frequency_change_percent\":";
+    number(sink, p.frequency_change_percent);
+    sink += ",\"likeness\":";
+    number(sink, p.likeness);
+    sink += "}";
+  }
+  sink += "]";
+  modes(sink, "new_modes", c.new_modes);
+  modes(sink, "gone_modes", c.gone_modes);
+  sink += ",\"notes\":[";
+  for (std::size_t i = 0; i < view.notes.size(); ++i) {
+    if (i > 0) sink += ",";
+    append_json_string(sink, readable_utf8(view.notes[i]));
+  }
+  sink += "]}";
+}
+
 }  // namespace
 
 void write_json(const Survey &s, const Subject &subject, std::string &sink) {
@@ -99,12 +161,7 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
   verdict(sink, figures ? s.criterion_reached() : std::nullopt);
   sink += ",\"directions\":";
   if (figures) {
-    sink += "{";
-    for (int k = 0; k < DIRECTIONS; ++k) {
-      if (k > 0) sink += ",";
-      direction(sink, s, k);
-    }
-    sink += "}";
+    directions(sink, s);
   } else {
     sink += "null";
   }
@@ -115,7 +172,9 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
     if (i > 0) sink += ",";
     append_json_string(sink, readable_utf8(s.notes[i]));
   }
-  sink += "]}\n";
+  sink += "]";
+  if (subject.baseline != nullptr) baseline(sink, *subject.baseline, figures);
+  sink += "}\n";
 }
 
 }  // namespace modalyx

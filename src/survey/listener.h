@@ -32,7 +32,13 @@ class SurveyListener {
   // A row of the participation table went to "pf.out"; the copy stopped at its limit.
   virtual void pf_row() = 0;
   virtual void pf_cut() = 0;
-  // A line of the effective-mass table after its title; copied tells whether it went to "mem.out".
+  // The participation table's title line and every line after it, also past the copy's end, while
+  // wants_pf_lines() holds: the comparison of runs reads the table over its pages. The pass
+  // rewinds afterwards as it always does, so that what the files get does not change.
+  virtual void pf_line(const char *) {}
+  virtual bool wants_pf_lines() const { return false; }
+  // A line of the effective-mass table after its title, its "TOTAL" line included; copied tells
+  // whether it went to "mem.out".
   virtual void mem_line(const char *line, bool copied) = 0;
   // The copy of the effective-mass table stopped at its limit; the count of its rows past the copy
   // stopped at the bound of lines after the title.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "common/number_forms.h"
 #include "survey/forms.h"
@@ -99,9 +100,29 @@ void SurveyReader::pf_cut() { pf_cut_ = true; }
 void SurveyReader::mem_cut() { mem_cut_ = true; }
 void SurveyReader::mem_bound(long lines) { mem_bound_ = lines; }
 
+void SurveyReader::pf_line(const char *line) {
+  FedLine fed = pf_reader_.feed(line);
+  if (fed.kind == ParticipationLine::row) pf_read_.push_back(fed.row);
+}
+
+bool SurveyReader::wants_pf_lines() const { return settings_.compare && !pf_reader_.ended(); }
+
 void SurveyReader::mem_line(const char *line, bool copied) {
   mass_row row{};
-  if (!read_mass_row(line, &row)) return;
+  if (!read_mass_row(line, &row)) {
+    // The TOTAL row: "TOTAL" and the six sums; a word that is no number is NaN.
+    std::vector<std::string> words = words_of(line, MASS_VALUES + 1);
+    if (!settings_.compare || words.empty() || words[0] != "TOTAL" || mem_totals_) return;
+    ModeColumns totals;
+    for (std::size_t c = 0; c < totals.size(); ++c) {
+      double value = NONE;
+      if (c + 1 < words.size() && !ends_word(read_number(words[c + 1].c_str(), &value, false))) value = NONE;
+      totals[c] = value;
+    }
+    mem_totals_ = totals;
+    return;
+  }
+  if (settings_.compare) counted_masses_.push_back(row.x);
   if (copied) {
     ++copied_rows_;
     copied_modes_.push_back(row.m);
@@ -400,7 +421,49 @@ Survey SurveyReader::finish() const {
   if (settings_.max_hz) add_band_notes(s);
   for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k, s);
   add_near_zero(s);
+  if (settings_.compare) s.compare = compare_run(s);
   return s;
+}
+
+// Each mode once: those of the effective-mass table in its order (the first row of a number
+// counts), then those only the participation table has.
+CompareRun SurveyReader::compare_run(const Survey &s) const {
+  CompareRun run;
+  std::map<long long, std::size_t> by_mode;  // index into run.modes
+  for (std::size_t i = 0; i < counted_.size(); ++i) {
+    if (!by_mode.emplace(counted_[i].mode, run.modes.size()).second) continue;
+    CompareMode m;
+    m.mode = counted_[i].mode;
+    m.hz = mode_hz(m.mode);
+    m.effective_mass = counted_masses_[i];
+    run.modes.push_back(m);
+  }
+  for (const ParticipationRow &row : pf_read_) {
+    auto found = by_mode.find(row.mode);
+    if (found == by_mode.end()) {
+      found = by_mode.emplace(row.mode, run.modes.size()).first;
+      CompareMode m;
+      m.mode = row.mode;
+      m.hz = mode_hz(m.mode);
+      m.effective_mass.fill(NONE);
+      run.modes.push_back(m);
+    }
+    CompareMode &m = run.modes[found->second];
+    if (!m.participation) m.participation = row.factors;
+  }
+  run.totals.fill(NONE);
+  if (mem_totals_) run.totals = *mem_totals_;
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    for (const MainMode &main : s.directions[k].main) run.main_modes[k].push_back(main.mode);
+    const MassRow &row = mass_rows_[k];
+    run.mass[k] = seen_[SECTION_MASS] == Seen::found && row.known ? row.mass : NONE;
+  }
+  std::vector<ModeFrequency> frequencies;
+  frequencies.reserve(eigen_hz_.size());
+  for (std::size_t i = 0; i < eigen_hz_.size(); ++i)
+    frequencies.push_back(ModeFrequency{static_cast<long long>(i + 1), eigen_hz_[i]});
+  run.near_zero = find_near_zero(frequencies).modes;
+  return run;
 }
 
 }  // namespace modalyx

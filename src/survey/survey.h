@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "common/mass_row.h"
+#include "survey/compare.h"
 #include "survey/listener.h"
+#include "survey/participation_rows.h"
 
 namespace modalyx {
 
@@ -28,6 +30,9 @@ struct SurveySettings {
   double criterion = 90;                                      // per cent of each direction's mass
   std::array<bool, DIRECTIONS> directions{true, true, true};  // the directions the check counts and the plot draws
   std::optional<double> max_hz;                               // the band of interest's upper end, when given
+  // Keep what the comparison with another run needs (Survey::compare): the participation rows and
+  // all six masses of every row. Off for ordinary runs, whose memory it would only grow.
+  bool compare = false;
   bool check = false;  // the summary ends with the verdict of the chosen directions
 };
 
@@ -95,6 +100,7 @@ struct Survey {
   std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
   long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
+  std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
   // True when none of the four sections was found: no report of this kind.
   bool no_sections() const;
@@ -116,6 +122,8 @@ class SurveyReader final : public SurveyListener {
   void frequencies_full(int capacity) override;
   void pf_row() override;
   void pf_cut() override;
+  void pf_line(const char *line) override;
+  bool wants_pf_lines() const override;
   void mem_line(const char *line, bool copied) override;
   void mem_cut() override;
   void mem_bound(long lines) override;
@@ -143,6 +151,7 @@ class SurveyReader final : public SurveyListener {
   bool in_band(long long m) const;    // the mode counts: no band, or its frequency is known and within
   void add_section_notes(Survey &s) const;
   void add_file_notes(Survey &s) const;
+  CompareRun compare_run(const Survey &s) const;
   void add_band_notes(Survey &s) const;
 
   double criterion_ = 90;
@@ -172,6 +181,11 @@ class SurveyReader final : public SurveyListener {
   bool axis_line_seen_ = false;  // the mass summary's "MASS AXIS SYSTEM" line
   int mass_lines_ = 0;
   std::array<MassRow, DIRECTIONS> mass_rows_;
+  // Kept for the comparison only (settings_.compare).
+  ParticipationReader pf_reader_;
+  std::vector<ParticipationRow> pf_read_;    // every row of the participation table, in table order
+  std::vector<ModeColumns> counted_masses_;  // the six masses of each counted row
+  std::optional<ModeColumns> mem_totals_;    // the effective-mass table's TOTAL row
 };
 
 }  // namespace modalyx

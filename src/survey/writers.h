@@ -16,14 +16,21 @@ void write_text(const Survey &s, const Subject &subject, std::string &sink);
 // One JSON object on one line (JSON Lines).
 void write_json(const Survey &s, const Subject &subject, std::string &sink);
 
-// One CSV row; csv_header() is the line before the first.
+// One CSV row; csv_header() is the line before the first. With a baseline (Subject::baseline set
+// for every row) the base's columns follow the ordinary ones: csv_header(true).
 void write_csv(const Survey &s, const Subject &subject, std::string &sink);
-std::string csv_header();
+std::string csv_header(bool baseline = false);
 
 // The per-mode table "modal_mass.csv".
 void write_table(const Survey &s, const Subject &subject, std::string &sink);
 
 // The modal mass plot "modal_mass.svg", titled with the report's name.
 void write_plot(const Survey &s, const Subject &subject, std::string &sink);
+
+// With a baseline (Subject::baseline; nothing without one): the table "compare.csv", one row per
+// main mode of either run and direction beside its partner, and the plot "compare.svg", both runs'
+// running shares on one frequency axis per direction with arrows from each base mode to its partner.
+void write_compare_table(const Survey &s, const Subject &subject, std::string &sink);
+void write_compare_plot(const Survey &s, const Subject &subject, std::string &sink);
 
 }  // namespace modalyx

@@ -1,0 +1,102 @@
+// The comparison of a report with its baseline as the writers show it.
+#include "survey/baseline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "survey/forms.h"
+
+namespace modalyx {
+namespace {
+
+constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+
+const CompareMode *find_mode(const CompareRun &run, long long mode) {
+  auto at = std::find_if(run.modes.begin(), run.modes.end(), [&](const CompareMode &m) { return m.mode == mode; });
+  return at == run.modes.end() ? nullptr : &*at;
+}
+
+// The partner of a mode of the report (base_side false) or of the base in the pairs, if any.
+std::optional<long long> partner_of(const Comparison &c, long long mode, bool base_side) {
+  auto at = std::find_if(c.pairs.begin(), c.pairs.end(),
+                         [&](const ModePair &p) { return (base_side ? p.base_mode : p.mode) == mode; });
+  if (at == c.pairs.end()) return std::nullopt;
+  return base_side ? at->mode : at->base_mode;
+}
+
+// A mode's frequency and its share of the run's own mass in direction k.
+void mode_figures(const CompareRun &run, long long mode, std::size_t k, double *hz, double *percent) {
+  *hz = *percent = NONE;
+  const CompareMode *m = find_mode(run, mode);
+  if (m == nullptr) return;
+  *hz = m->hz;
+  double share = m->effective_mass[k] / run.mass[k] * 100.0;
+  if (std::isfinite(share)) *percent = share;
+}
+
+bool listed(const std::vector<long long> &modes, long long mode) {
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+}  // namespace
+
+BaselineView compare_with(const Baseline &base, const Survey &report) {
+  BaselineView view;
+  view.base = &base;
+  if (!base.survey.finished || !report.finished || !base.survey.compare || !report.compare) return view;
+  view.compared = true;
+  const CompareRun &b = *base.survey.compare;
+  const CompareRun &r = *report.compare;
+  std::array<bool, COMPARE_DIRECTIONS> chosen = report.settings.directions;
+  view.comparison = compare_runs(b, r, chosen);
+  const Comparison &c = view.comparison;
+
+  for (std::size_t k = 0; k < COMPARE_DIRECTIONS; ++k) {
+    if (!chosen[k]) continue;
+    auto add = [&](std::optional<long long> base_mode, std::optional<long long> mode) {
+      CompareRow row;
+      row.direction = static_cast<int>(k);
+      row.base_mode = base_mode;
+      row.mode = mode;
+      row.base_hz = row.base_percent = row.hz = row.percent = NONE;
+      if (base_mode) mode_figures(b, *base_mode, k, &row.base_hz, &row.base_percent);
+      if (mode) mode_figures(r, *mode, k, &row.hz, &row.percent);
+      row.frequency_change_percent = row.likeness = NONE;
+      if (base_mode && mode) {
+        auto pair = std::find_if(c.pairs.begin(), c.pairs.end(),
+                                 [&](const ModePair &p) { return p.base_mode == *base_mode && p.mode == *mode; });
+        if (pair != c.pairs.end()) {
+          row.frequency_change_percent = pair->frequency_change_percent;
+          row.likeness = pair->likeness;
+        }
+      } else if (mode) {
+        row.partnered = listed(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
+      } else {
+        row.partnered = listed(c.gone_modes, *base_mode) ? Partnered::gone : Partnered::not_paired;
+      }
+      view.rows.push_back(row);
+    };
+    for (long long mode : r.main_modes[k]) add(partner_of(c, mode, false), mode);
+    for (long long base_mode : b.main_modes[k]) {
+      bool shown = std::any_of(view.rows.begin(), view.rows.end(), [&](const CompareRow &row) {
+        return row.direction == static_cast<int>(k) && row.base_mode == base_mode;
+      });
+      if (!shown) add(base_mode, partner_of(c, base_mode, true));
+    }
+  }
+
+  // Each run's shares are of its own mass: a different mass makes them speak of different things.
+  double mass = r.mass[2];
+  double base_mass = b.mass[2];
+  double difference = (mass - base_mass) / base_mass * 100.0;
+  if (std::isfinite(difference) && base_mass > 0 && std::fabs(difference) > MASS_DIFFERENCE) {
+    view.notes.push_back("the total mass differs from the base's by " + std::string(difference > 0 ? "+" : "") +
+                         fixed(difference, 1) + " % (" + mass_phrase(report.mass_lbm, report.mass_word) + ", base " +
+                         mass_phrase(base.survey.mass_lbm, base.survey.mass_word) +
+                         "): each run's shares are of its own mass");
+  }
+  return view;
+}
+
+}  // namespace modalyx

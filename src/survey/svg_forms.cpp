@@ -1,0 +1,56 @@
+#include "survey/svg_forms.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/text_forms.h"
+
+namespace modalyx {
+
+void put_svg_coordinate(std::string &sink, double value) {
+  auto tenths = static_cast<long>(std::lround(value * 10));
+  if (tenths < 0) {
+    sink += "-";
+    tenths = -tenths;
+  }
+  sink += std::to_string(tenths / 10);
+  if (tenths % 10 != 0) sink += "." + std::to_string(tenths % 10);
+}
+
+void put_svg_text(std::string &sink, std::string_view raw) {
+  constexpr const char *REPLACEMENT = "\xef\xbf\xbd";
+  std::string text = readable_utf8(raw);
+  for (std::size_t at = 0; at < text.size();) {
+    auto c = static_cast<unsigned char>(text[at]);
+    std::size_t n = utf8_length(text, at);
+    if (c == '&')
+      sink += "&amp;";
+    else if (c == '<')
+      sink += "&lt;";
+    else if (c == '>')
+      sink += "&gt;";
+    else if (c == '"')
+      sink += "&quot;";
+    else if (c == '\'')
+      sink += "&apos;";
+    else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 ||
+             text.compare(at, n, "\xef\xbf\xbf") == 0)
+      sink += REPLACEMENT;
+    else
+      sink.append(text, at, n);
+    at += n;
+  }
+}
+
+double nice_axis_step(double span, int parts, int *decimals) {
+  double rough = span / parts;
+  double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (double factor : {2.0, 5.0, 10.0})
+    if (step < rough) step = power * factor;
+  int digits = -static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  *decimals = digits > 0 ? digits : 0;
+  return step;
+}
+
+}  // namespace modalyx
