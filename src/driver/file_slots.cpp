@@ -110,9 +110,12 @@ std::FILE *open_in_folder(const char *folder, const char *name, std::array<char,
     errno = ENAMETOOLONG;
   else if (!set_active())
     f = open_output(path.data());
-  else
+  else {
+    // A set holds only the outputs it knows: any other name is a fault of the caller, told as one.
+    errno = EINVAL;
     for (int i = 0; i < ALL_OUTPUTS; ++i)
       if (std::strcmp(OUTPUT_FILES[static_cast<std::size_t>(i)], name) == 0) f = create_output(i);
+  }
   if (f == nullptr) report_failure("open", path.data());
   return f;
 }

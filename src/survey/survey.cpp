@@ -458,11 +458,8 @@ CompareRun SurveyReader::compare_run(const Survey &s) const {
     const MassRow &row = mass_rows_[k];
     run.mass[k] = seen_[SECTION_MASS] == Seen::found && row.known ? row.mass : NONE;
   }
-  std::vector<ModeFrequency> frequencies;
-  frequencies.reserve(eigen_hz_.size());
-  for (std::size_t i = 0; i < eigen_hz_.size(); ++i)
-    frequencies.push_back(ModeFrequency{static_cast<long long>(i + 1), eigen_hz_[i]});
-  run.near_zero = find_near_zero(frequencies).modes;
+  // The modes the survey found near zero: one rule for the plot, the notes and the pairing.
+  if (s.near_zero) run.near_zero = s.near_zero->modes;
   return run;
 }
 
