@@ -377,7 +377,7 @@ std::vector<std::pair<double, double>> ticks_of(const Element &axis, const char 
   }
   if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
   for (std::size_t i = 0; i < lines->children.size(); ++i)
-    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), std::stod(labels->children[i].text));
+    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
   return out;
 }
 

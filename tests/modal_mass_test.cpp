@@ -75,17 +75,6 @@ struct Plot {
   }
 };
 
-// A tick label's value: "0.1", "100", "1.5 k", "10 M".
-double tick_value(const std::string &label) {
-  std::size_t used = 0;
-  double value = std::stod(label, &used);
-  const std::string prefix = label.substr(used);
-  const std::map<std::string, double> units = {{"", 1}, {" k", 1e3}, {" M", 1e6}, {" G", 1e9}, {" T", 1e12}};
-  auto unit = units.find(prefix);
-  if (unit == units.end()) throw std::runtime_error("tick label of no known form: " + label);
-  return value * unit->second;
-}
-
 // Pairs the tick lines of an axis with their labels, in order.
 std::vector<std::pair<double, double>> ticks(const Element &axis, const char *coordinate) {
   std::vector<std::pair<double, double>> out;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace testing_support {
@@ -198,6 +199,17 @@ struct XmlReader {
 Element parse_xml(const std::string &text) {
   XmlReader reader{text};
   return reader.document();
+}
+
+// A tick label's value: "0.1", "100", "1.5 k", "10 M".
+double tick_value(const std::string &label) {
+  std::size_t used = 0;
+  double value = std::stod(label, &used);
+  const std::string prefix = label.substr(used);
+  const std::map<std::string, double> units = {{"", 1}, {" k", 1e3}, {" M", 1e6}, {" G", 1e9}, {" T", 1e12}};
+  auto unit = units.find(prefix);
+  if (unit == units.end()) throw std::runtime_error("tick label of no known form: " + label);
+  return value * unit->second;
 }
 
 }  // namespace testing_support

@@ -23,4 +23,8 @@ struct Element {
 // Parses a whole XML document; throws std::runtime_error when it is not well-formed.
 Element parse_xml(const std::string &text);
 
+// The value of a plot's frequency tick label: "0.1", "100", "1.5 k", "10 M"; throws
+// std::runtime_error for a label of no such form.
+double tick_value(const std::string &label);
+
 }  // namespace testing_support

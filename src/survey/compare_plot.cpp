@@ -165,22 +165,10 @@ class Drawing {
     put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n");
     for (int i = 0; i <= ticks; i += every) {
       open_text(LEFT + (RIGHT - LEFT) * i / ticks, bottom + 20, "");
-      char number[FORM_SIZE];
-      if (log_axis) {
-        int power = static_cast<int>(std::lround(std::log10(x_low))) + i;
-        if (power >= -2 && power <= 4) {
-          format_fixed(number, std::pow(10.0, power), 0, power < 0 ? -power : 0);
-          put(number);
-        } else {
-          put("1e");
-          put(power < 0 ? "-" : "+");
-          int magnitude = power < 0 ? -power : power;
-          put((magnitude < 10 ? "0" : "") + std::to_string(magnitude));
-        }
-      } else {
-        format_fixed(number, x_low + i * x_step, 0, x_decimals);
-        put(number);
-      }
+      if (log_axis)
+        put(decade_label(static_cast<int>(std::lround(std::log10(x_low))) + i));
+      else
+        put(linear_tick_label(x_low + i * x_step, x_low, x_high, x_step, x_decimals));
       put("</text>\n");
     }
     put("</g>\n");
@@ -263,11 +251,22 @@ class Drawing {
       }
       y_next = std::lround(y_of(top, share) * 10);
     }
+    // The line ends at the last mode, with a dot: past it nothing was extracted.
     if (started) {
       step();
-      put("H");
-      put_c(RIGHT);
+      if (x_next != x_now) {
+        put("H");
+        put_c(static_cast<double>(x_next) / 10);
+      }
     }
+    put("\"/>\n");
+    if (!started) return;
+    put("<circle class=\"last\" cx=\"");
+    put_c(static_cast<double>(x_next) / 10);
+    put("\" cy=\"");
+    put_c(static_cast<double>(y_now) / 10);
+    put("\" r=\"3\" stroke=\"none\" fill=\"");
+    put(base ? colours.base : colours.report);
     put("\"/>\n");
   }
 
@@ -301,8 +300,12 @@ class Drawing {
       put("<g class=\"pair\"><title>base mode " + std::to_string(*row.base_mode) + " to mode " +
           std::to_string(*row.mode) + "</title>\n");
       double length = std::hypot(x2 - x1, y2 - y1);
-      if (length < 1) {
-        // The same place in both runs: a ring says the pair is there.
+      // The modes' numbers beside the report's step, base first: "4→5" reads as base mode 4 to mode 5.
+      open_text(x2 + 6, y2 + 14, "class=\"modes\" font-size=\"11\" stroke=\"none\"");
+      put(std::to_string(*row.base_mode) + "\u2192" + std::to_string(*row.mode));
+      put("</text>\n");
+      if (length < 5) {
+        // The same place in both runs, or too near for an arrow to show: a ring says the pair is there.
         put("<circle class=\"same\" cx=\"");
         put_c(x2);
         put("\" cy=\"");
@@ -392,7 +395,8 @@ class Drawing {
     put_c(y + 35.5);
     put("l-8-3.6v7.2z\"/>\n");
     open_text(LEFT + 56, y + 40, "");
-    put("a main mode of the base to its partner in the report (a ring: the same step in both)</text>\n");
+    put("a main mode of the base to its partner in the report (4\u21925: base mode 4 to mode 5; a ring: both "
+        "steps at one place)</text>\n");
     double line = y + 60;
     for (const std::string &note : view_.notes) {
       open_text(LEFT, line, "class=\"note\" fill=\"#8a1c00\"");

@@ -18,6 +18,7 @@
 
 #include "common/number_forms.h"
 #include "common/text_forms.h"
+#include "survey/svg_forms.h"
 #include "survey/writers.h"
 
 namespace modalyx {
@@ -271,33 +272,9 @@ class Drawing {
     put(">");
   }
 
-  // Frequencies in one form on both kinds of axis: 0.01, 0.1, 1, 10, 100, then thousands and more
-  // by their prefix (1 k, 10 k, 1 M, ... 1 T).
-  static constexpr const char *PREFIXES[] = {"", " k", " M", " G", " T"};
-
-  void put_decade(int power) {
-    if (power < 0) {
-      put_fixed(std::pow(10.0, power), -power);
-      return;
-    }
-    int group = std::min(power / 3, 4);
-    putf("%.0f%s", std::pow(10.0, power - 3 * group), PREFIXES[group]);
-  }
-
-  // A linear axis' tick: thousands and more by the prefix of the axis' largest value, with the
-  // decimals that tell its steps apart.
-  void put_linear_tick(double hz) {
-    double most = std::fmax(std::fabs(x_low), std::fabs(x_high));
-    int group = most >= 1000 ? std::min(static_cast<int>(std::floor(std::log10(most) / 3)), 4) : 0;
-    if (group == 0 || hz == 0) {
-      put_fixed(hz, hz == 0 ? 0 : x_decimals);
-      return;
-    }
-    double unit = std::pow(10.0, 3 * group);
-    int decimals = -static_cast<int>(std::floor(std::log10(x_step / unit) + 1e-9));
-    put_fixed(hz / unit, decimals > 0 ? decimals : 0);
-    put(PREFIXES[group]);
-  }
+  // Frequencies in one form on both kinds of axis, as every plot labels them (svg_forms.h).
+  void put_decade(int power) { *out += decade_label(power); }
+  void put_linear_tick(double hz) { *out += linear_tick_label(hz, x_low, x_high, x_step, x_decimals); }
 
   void put_x_axis() {
     put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");

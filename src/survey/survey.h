@@ -97,9 +97,9 @@ struct Survey {
   std::array<Direction, DIRECTIONS> directions;
   // The near-zero modes; none when no mode is near-zero.
   std::optional<NearZero> near_zero;
-  std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
-  std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
-  long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
+  std::vector<SurveyRow> rows;        // the first LISTED_ROWS rows, in table order
+  std::vector<std::string> notes;     // plain-word lines: sections not found, files that lack rows
+  long long band_rows = 0;            // with a band: the effective-mass rows at or below its upper end
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
   // True when none of the four sections was found: no report of this kind.

@@ -1,11 +1,40 @@
 #include "survey/svg_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "common/number_forms.h"
 #include "common/text_forms.h"
 
 namespace modalyx {
+
+namespace {
+
+constexpr const char *PREFIXES[] = {"", " k", " M", " G", " T"};
+
+std::string fixed_form(double value, int decimals) {
+  char number[FORM_SIZE];
+  format_fixed(number, value, 0, decimals);
+  return number;
+}
+
+}  // namespace
+
+std::string decade_label(int power) {
+  if (power < 0) return fixed_form(std::pow(10.0, power), -power);
+  int group = std::min(power / 3, 4);
+  return fixed_form(std::pow(10.0, power - 3 * group), 0) + PREFIXES[group];
+}
+
+std::string linear_tick_label(double hz, double low, double high, double step, int decimals) {
+  double most = std::fmax(std::fabs(low), std::fabs(high));
+  int group = most >= 1000 ? std::min(static_cast<int>(std::floor(std::log10(most) / 3)), 4) : 0;
+  if (group == 0 || hz == 0) return fixed_form(hz, hz == 0 ? 0 : decimals);
+  double unit = std::pow(10.0, 3 * group);
+  int unit_decimals = -static_cast<int>(std::floor(std::log10(step / unit) + 1e-9));
+  return fixed_form(hz / unit, unit_decimals > 0 ? unit_decimals : 0) + PREFIXES[group];
+}
 
 void put_svg_coordinate(std::string &sink, double value) {
   auto tenths = static_cast<long>(std::lround(value * 10));
