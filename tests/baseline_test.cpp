@@ -531,6 +531,22 @@ TEST(BaselineCommand, TheReadmeExample) {
         << name;
 }
 
+// A base without the tables that pairing reads (here only its eigenvalue table): no main mode is
+// called new or gone, each says it was not paired, and a note says why.
+TEST(BaselineCommand, NothingToPairByIsNoNewMode) {
+  ExampleFolder f;
+  std::string text = read_file(source_path("examples/bracket.out"));
+  write_file(f.dir / "eigen-only.out", text.substr(0, text.find("M O D A L   P A R T")));
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--summary-only", "--baseline", "eigen-only.out", "examples/bracket.out"}));
+  EXPECT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(std::string::npos, r.output.find(" new\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("      mode 4 77.30 Hz 71.2 % not paired\n")) << r.output;
+  EXPECT_NE(std::string::npos,
+            r.output.find("no mode could be paired: the base has no effective-mass table with a TOTAL row"))
+      << r.output;
+}
+
 // With --table and --plot the comparison's table and plot join the report's files; CSV records
 // carry the base's columns after the ordinary ones.
 TEST(BaselineCommand, TableAndPlotBesideTheReportsFiles) {

@@ -2,6 +2,7 @@
 // summaries without files and reports read from standard input, run end to end on the example.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -201,8 +202,20 @@ TEST(Gate, SummaryOnlyMakesNothing) {
   EXPECT_EQ(before, tree(dir.path));
   EXPECT_TRUE(tree(temporary.path).empty());
 
-  RunResult refused = run(dir.path, {"--summary-only", "--plot", "r.out"});
-  EXPECT_EQ(2, refused.status);
+  for (const std::vector<std::string> &arguments :
+       std::vector<std::vector<std::string>>{{"--summary-only", "--plot", "r.out"},
+                                             {"--summary-only", "r.out", "./r.out"},
+                                             {"--directions", "T1,", "r.out"}})
+    EXPECT_EQ(2, run(dir.path, arguments).status) << arguments[1] << " " << arguments[2];
+
+  // A temporary folder that cannot be used is named, and every report gets its failed record.
+  options.environment = {"TMPDIR=" + dir / "none"};
+  options.arguments = {"--summary-only", "--format", "csv", "r.out", "r.out.again"};
+  RunResult no_temporary = run_program(dir.path, "", options);
+  EXPECT_EQ(1, no_temporary.status);
+  EXPECT_NE(std::string::npos, no_temporary.error.find(dir / "none")) << no_temporary.error;
+  EXPECT_EQ(3, occurrences(no_temporary.output, "\n")) << no_temporary.output;
+  EXPECT_EQ(2, occurrences(no_temporary.output, ",failed,")) << no_temporary.output;
 }
 
 // A report from standard input, or from a path that can be read only once, gives the files the
@@ -235,6 +248,16 @@ TEST(Gate, StandardInputAndPipes) {
     EXPECT_EQ(read_file(dir / "direct/crlf/" + output), read_file(dir / "piped/crlf/" + output)) << output;
   for (const std::string &entry : tree(dir.path))
     EXPECT_EQ(std::string::npos, entry.find(".modalyx-")) << entry << ": a temporary left";
+
+  // A copy of standard input left by a run killed outright is removed by the next run that copies
+  // into that folder, once it is a few seconds old and no run holds it; one in use stays.
+  write_file(dir / "piped/.modalyx-input-killed", "a killed run's copy");
+  write_file(dir / "piped/.modalyx-input-fresh", "a copy being made");
+  std::filesystem::last_write_time(dir / "piped/.modalyx-input-killed",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  ASSERT_EQ(0, run(dir.path, {"-o", "piped", "--stdin-name", "again", "-"}, example()).status);
+  EXPECT_FALSE(file_exists(dir / "piped/.modalyx-input-killed"));
+  EXPECT_TRUE(file_exists(dir / "piped/.modalyx-input-fresh"));
 
 #ifndef _WIN32
   // A FIFO is read once, as standard input is.

@@ -104,6 +104,12 @@ TEST(Surroundings, ConsoleReaderThatGoesAwayDoesNotStopTheRun) {
   EXPECT_EQ(1, c.status);
   EXPECT_EQ("modalyx: standard output: Broken pipe\n", c.error);
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
+
+  // The reason is the write's own, not that of whatever the run did after it (here, removing its
+  // temporary folder).
+  RunResult summary = run_program(dir.path, "", {false, {}, {"--summary-only", "r.out"}, true});
+  EXPECT_EQ(1, summary.status);
+  EXPECT_EQ("modalyx: standard output: Broken pipe\n", summary.error);
 }
 #endif
 

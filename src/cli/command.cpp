@@ -248,8 +248,10 @@ BaselineView compared;       // the report in progress beside the baseline
 // into one pipe never interleave.
 void write_record(const std::string &record) {
   std::fflush(stdout);
+  errno = 0;
   std::fwrite(record.data(), 1, record.size(), stdout);
   std::fflush(stdout);
+  note_standard_output();
 }
 
 // One output beyond the seven, written whole into folder; false when it could not be (told).
@@ -313,9 +315,12 @@ bool begin_folder_set(int report, const char *shown, folder_handle &folder) {
     tell_reason(name, "being written by another run");
   } else if (start == set_start::taken) {
     std::array<char, std::size_t{2} * PATH_SIZE> reason{};
+    // A report read from standard input is recorded as "stdin NAME".
+    std::string earlier = std::strncmp(owner, "stdin ", 6) == 0
+                              ? "the report read from standard input as " + shown_name(owner + 6)
+                              : shown_name(owner);
     std::snprintf(reason.data(), reason.size(),
-                  "holds the files of %s; give both reports to one run, another -o, or --replace",
-                  shown_name(owner).c_str());
+                  "holds the files of %s; give both reports to one run, another -o, or --replace", earlier.c_str());
     tell_reason(name, reason.data());
   } else if (start == set_start::failed) {
     std::array<char, PATH_SIZE + 16> lock{};
@@ -336,7 +341,8 @@ void summarise(const char *report, const char *folder, bool has_folder, const ch
                   folder,
                   status,
                   std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
-                  options.baseline ? &compared : nullptr};
+                  options.baseline ? &compared : nullptr,
+                  host_path_rules().backslash_separates ? '\\' : '/'};
   std::string record;
   Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
   writer(survey, subject, record);
@@ -381,7 +387,7 @@ class Spool {
       if (make && !make_base(base)) return false;
       path_ = spool_standard_input(folder);
       if (path_.empty()) {
-        tell_reason("standard input", failure_reason());
+        tell_unspooled("standard input", folder);
         return false;
       }
     } else {
@@ -398,7 +404,7 @@ class Spool {
       path_ = spool(file_slots[SLOT_INPUT], folder);
       close_slot(SLOT_INPUT);
       if (path_.empty()) {
-        tell_reason(given, failure_reason());
+        tell_unspooled(given, folder);
         return false;
       }
     }
@@ -412,6 +418,16 @@ class Spool {
 
  private:
   std::string path_;
+
+  // The copy failed: reading the input or writing its copy, which the reason tells apart; the
+  // folder is named, since it may be the one to blame.
+  static void tell_unspooled(const char *input, const std::string &folder) {
+    std::string reason = errno == EFBIG ? "longer than " + std::to_string(SPOOL_LIMIT >> 30) +
+                                              " GiB, more than a report read once may be: give it as a file"
+                                        : failure_reason();
+    reason += " (copying it into " + shown_name(folder.empty() ? temporary_folder() : folder) + ")";
+    tell_reason(input, reason.c_str());
+  }
 };
 
 // The passes into the report's folder, under its lock; true when they ran.
@@ -454,7 +470,13 @@ bool run_report(int report, const char *base, const char *folder, bool *folder_m
     return !run_failed;
   }
   bool written = true;
-  Subject subject{report_path(report), true, folder, "ok", "", options.baseline ? &compared : nullptr};
+  Subject subject{report_path(report),
+                  true,
+                  folder,
+                  "ok",
+                  "",
+                  options.baseline ? &compared : nullptr,
+                  host_path_rules().backslash_separates ? '\\' : '/'};
   auto write_extra = [&](const char *name, Writer writer) {
     std::string content;
     writer(survey, subject, content);
@@ -626,33 +648,30 @@ int run_reports() {
   for (int i = 0; options.baseline && i < report_count(); ++i)
     if (is_baseline(i)) return usage_error("the baseline given again as a report: " + shown_name(report_path(i)));
 
-  if (!options.summary_only) {
-    plan_reports();
-    if (plan.named_twice)
-      return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
-    if (!reports_are_safe()) return finish(1);
-  } else {
-    bases.assign(options.reports.size(), std::string());
-    scratch = make_scratch_folder();
-    if (scratch.empty()) {
-      std::fprintf(messages, "modalyx: a temporary folder: %s\n", failure_reason());
-      return finish(1);
-    }
-  }
-
-  if (options.baseline && scratch.empty()) {
-    scratch = make_scratch_folder();
-    if (scratch.empty()) {
-      std::fprintf(messages, "modalyx: a temporary folder: %s\n", failure_reason());
-      return finish(1);
-    }
-  }
+  // The same report twice is refused whatever the run makes: its summary would be given twice.
+  plan_reports();
+  if (plan.named_twice)
+    return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
+  if (options.summary_only) bases.assign(options.reports.size(), std::string());
+  if (!options.summary_only && !reports_are_safe()) return finish(1);
 
   if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()));
   bool failed = false;
   bool short_of = false;
-  if (options.baseline && !read_baseline()) {
-    // Without its baseline no report can be what was asked: each fails, for the reason told once.
+  // The passes of a summary without files and of the baseline write into a folder of the run's own.
+  bool ready = true;
+  if (options.summary_only || options.baseline) {
+    scratch = make_scratch_folder();
+    if (scratch.empty()) {
+      std::string folder = temporary_folder();
+      tell_reason(folder.c_str(), (std::string(failure_reason()) + " (the temporary folder)").c_str());
+      ready = false;
+    }
+  }
+  if (ready && options.baseline) ready = read_baseline();
+  if (!ready) {
+    // Without its temporary folder or its baseline no report can be what was asked: each fails, for
+    // the reason told once.
     for (int i = 0; i < report_count(); ++i) {
       survey = empty_survey();
       compared = BaselineView{};
@@ -660,7 +679,7 @@ int run_reports() {
       summarise(report_path(i), "", false, "failed");
     }
     reset_run_state();
-    remove_spool(scratch);
+    if (!scratch.empty()) remove_spool(scratch);
     return finish(1);
   }
   for (int i = 0; i < report_count(); ++i)

@@ -33,7 +33,9 @@ bool take_directions(const char *text, std::array<bool, 3> *directions) {
   std::array<bool, 3> chosen{};
   const char *p = text;
   do {
-    if ((p[0] != 'T' && p[0] != 't') || p[1] < '1' || p[1] > '3' || (p[2] != ',' && p[2] != '\0')) return false;
+    if ((p[0] != 'T' && p[0] != 't') || p[1] < '1' || p[1] > '3' || (p[2] != ',' && p[2] != '\0') ||
+        (p[2] == ',' && p[3] == '\0'))
+      return false;
     chosen[static_cast<std::size_t>(p[1] - '1')] = true;
     p += p[2] == ',' ? 3 : 2;
   } while (*p != '\0');
@@ -129,7 +131,7 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
       if (!take_directions(value, &o.directions))
         return usage_error("directions T1, T2, T3 separated by commas expected: ", value);
     } else if (options && (value = option_value("--files-from", count, args, &i, &missing)) != nullptr) {
-      if (missing) return usage_error("missing file after ", arg);
+      if (missing || *value == '\0') return usage_error("missing file after ", arg);
       o.files_from.emplace_back(value);
     } else if (options && (value = option_value("--stdin-name", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing name after ", arg);

@@ -1,10 +1,8 @@
-// The files a report's run writes into its folder, and the joining of a folder and a name. This
-// room includes nothing of the program's own, so that every other room may include it.
+// The files a report's run writes into its folder. This room includes nothing of the program's own,
+// so that every other room may include it.
 #pragma once
 
 #include <array>
-#include <string>
-#include <string_view>
 
 namespace modalyx {
 
@@ -18,8 +16,5 @@ constexpr int OUTPUT_PLOT = 8;   // index of "modal_mass.svg"
 inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
     "fn.out",         "mass.out",       "mem.out",        "pf.out",      "fn_mem.out", "fn_mem_u.out",
     "fn_mem_386.out", "modal_mass.csv", "modal_mass.svg", "compare.csv", "compare.svg"};
-
-// folder/name, or the name alone when folder is empty (the current folder).
-std::string join_path(std::string_view folder, std::string_view name);
 
 }  // namespace modalyx

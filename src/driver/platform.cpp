@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <iterator>
 
@@ -698,7 +699,11 @@ bool reads_once(std::FILE *f) {
 }
 
 namespace {
-void enlist_spool(const std::string &path);  // with the list of spools at the end of the file
+// With the list of spools at the end of the file; held is a descriptor kept open (and locked) for
+// as long as the file is there, or -1.
+void enlist_spool(const std::string &path, int held = -1);
+constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
+constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's
 
 bool erase_file(const char *path) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
@@ -710,6 +715,33 @@ constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGBREAK, SIGTERM};
 std::array<void (*)(int), std::size(SPOOL_SIGNALS)> before_spool{};
 
 void remove_spools();
+
+// Removes the copies of killed runs from folder (ending in a separator): those that have not
+// changed for a while and that no program holds open (a run holds its copy open while it reads it,
+// and Windows removes no file that is open).
+void clear_stale_spools(const std::string &folder) {
+  std::array<wchar_t, WIDE_NAME_SIZE> pattern;
+  if (!widen((folder + SPOOL_PREFIX + "*").c_str(), pattern)) return;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.data(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  auto ticks = [](const FILETIME &t) {
+    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  const unsigned long long stale = static_cast<unsigned long long>(STALE_SECONDS) * 10000000ULL;  // 100 ns ticks
+  std::array<wchar_t, WIDE_NAME_SIZE> folder_wide;
+  if (widen(folder.c_str(), folder_wide)) {
+    do {
+      if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+      if (ticks(now_time) - ticks(found.ftLastWriteTime) <= stale) continue;
+      std::wstring path = std::wstring(folder_wide.data()) + found.cFileName;
+      DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+  }
+  FindClose(search);
+}
 
 void remove_spools_and_end(int sig) {
   remove_spools();
@@ -747,12 +779,13 @@ std::string spool(std::FILE *f, const std::string &folder) {
     base = utf8.data();
   }
   if (base.back() != '\\' && base.back() != '/') base += '\\';
+  clear_stale_spools(base);
   static unsigned made = 0;  // spools made so far, for a name no other has
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   std::string path;
   HANDLE file = INVALID_HANDLE_VALUE;
   do {
-    path = base + ".modalyx-input-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
+    path = base + SPOOL_PREFIX + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
     if (!widen(path.c_str(), wide)) {
       errno = ENAMETOOLONG;
       return {};
@@ -767,10 +800,15 @@ std::string spool(std::FILE *f, const std::string &folder) {
   enlist_spool(path);
   std::array<char, 1 << 16> block;
   bool copied = true;
+  unsigned long long total = 0;
   for (std::size_t got = block.size(); copied && got == block.size();) {
     got = std::fread(block.data(), 1, block.size(), f);
+    total += got;
     DWORD put = 0;
-    if (got > 0 && (!WriteFile(file, block.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
+    if (total > SPOOL_LIMIT) {
+      errno = EFBIG;
+      copied = false;
+    } else if (got > 0 && (!WriteFile(file, block.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
       system_failure = GetLastError();
       copied = false;
     } else if (got < block.size() && std::ferror(f)) {
@@ -788,6 +826,17 @@ std::string spool(std::FILE *f, const std::string &folder) {
   system_failure = failure;
   errno = reason;
   return {};
+}
+
+std::string temporary_folder() {
+  std::array<wchar_t, MAX_PATH + 1> temp;
+  std::array<char, 3 * (MAX_PATH + 1)> utf8;
+  DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
+  if (length == 0 || length > MAX_PATH ||
+      WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr) ==
+          0)
+    return {};
+  return utf8.data();
 }
 
 std::string make_scratch_folder() {
@@ -1164,7 +1213,11 @@ bool reads_once(std::FILE *f) {
 }
 
 namespace {
-void enlist_spool(const std::string &path);  // with the list of spools at the end of the file
+// With the list of spools at the end of the file; held is a descriptor kept open (and locked) for
+// as long as the file is there, or -1.
+void enlist_spool(const std::string &path, int held = -1);
+constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
+constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's
 
 bool erase_file(const char *path) { return unlink(path) == 0 || rmdir(path) == 0; }
 
@@ -1198,11 +1251,37 @@ void install_spool_handlers() {
   }
 }
 
+// Removes the copies of killed runs from folder (ending in "/"): those whose lock no run holds and
+// that have not changed for a while, since a run takes its lock just after making its copy.
+void clear_stale_spools(const std::string &folder) {
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  std::size_t prefix = std::strlen(SPOOL_PREFIX);
+  while (const dirent *entry = readdir(d)) {
+    if (std::strncmp(entry->d_name, SPOOL_PREFIX, prefix) != 0) continue;
+    std::string path = folder + entry->d_name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && time(nullptr) - st.st_mtime > STALE_SECONDS &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
+}
+
 // Copies the rest of f to fd; false, with errno telling why, when a read or a write failed.
 bool copy_rest(std::FILE *f, int fd) {
   std::array<char, 1 << 16> block;
+  unsigned long long copied = 0;
   for (;;) {
     std::size_t got = std::fread(block.data(), 1, block.size(), f);
+    copied += got;
+    if (copied > SPOOL_LIMIT) {
+      errno = EFBIG;
+      return false;
+    }
     for (std::size_t done = 0; done < got;) {
       ssize_t put = write(fd, block.data() + done, got - done);
       if (put < 0 && errno != EINTR) return false;
@@ -1220,7 +1299,9 @@ std::string spool(std::FILE *f, const std::string &folder) {
     path = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
   }
   if (path.back() != '/') path += '/';
-  path += ".modalyx-input-XXXXXX";
+  clear_stale_spools(path);
+  path += SPOOL_PREFIX;
+  path += "XXXXXX";
   // A signal between making the file and listing it would leave the file behind.
   sigset_t all;
   sigset_t before;
@@ -1228,7 +1309,12 @@ std::string spool(std::FILE *f, const std::string &folder) {
   sigprocmask(SIG_BLOCK, &all, &before);
   int fd = mkstemp(path.data());
   int reason = errno;
-  if (fd >= 0) enlist_spool(path);
+  if (fd >= 0) {
+    // A lock held for as long as the copy is there tells a later run that it is in use.
+    int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held >= 0) flock(held, LOCK_EX | LOCK_NB);
+    enlist_spool(path, held);
+  }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     errno = reason;
@@ -1246,9 +1332,13 @@ std::string spool(std::FILE *f, const std::string &folder) {
   return {};
 }
 
-std::string make_scratch_folder() {
+std::string temporary_folder() {
   const char *temporary = std::getenv("TMPDIR");
-  std::string path = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+  return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+}
+
+std::string make_scratch_folder() {
+  std::string path = temporary_folder();
   if (path.back() != '/') path += '/';
   path += ".modalyx-scratch-XXXXXX";
   // A signal between making the folder and listing it would leave the folder behind.
@@ -1266,6 +1356,13 @@ std::string make_scratch_folder() {
 }
 
 #endif
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !is_separator(path.back())) path += '/';
+  path += name;
+  return path;
+}
 
 void setup_console() {
 #ifndef _WIN32
@@ -1290,6 +1387,7 @@ namespace {
 // walking the list never meets freed memory; entries are only ever added at the head.
 struct spool_entry {
   std::string path;
+  int held = -1;  // POSIX: a descriptor of the file whose lock tells other runs it is in use
   std::atomic<bool> present{true};
   spool_entry *next = nullptr;
 };
@@ -1297,14 +1395,22 @@ std::atomic<spool_entry *> spools{nullptr};
 
 // A file that could not be removed (on Windows, one still open) is tried again at the end.
 void erase_spool(spool_entry *entry) {
-  if (entry->present.exchange(false) && !erase_file(entry->path.c_str())) entry->present = true;
+  if (!entry->present.exchange(false)) return;
+  if (!erase_file(entry->path.c_str())) {
+    entry->present = true;
+    return;
+  }
+#ifndef _WIN32
+  if (entry->held >= 0) close(entry->held);
+  entry->held = -1;
+#endif
 }
 
 void remove_spools() {
   for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next) erase_spool(entry);
 }
 
-void enlist_spool(const std::string &path) {
+void enlist_spool(const std::string &path, int held) {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
@@ -1313,6 +1419,7 @@ void enlist_spool(const std::string &path) {
   install_spool_handlers();
   auto *entry = new spool_entry;
   entry->path = path;
+  entry->held = held;
   entry->next = spools.load();
   spools.store(entry);
 }

@@ -146,6 +146,10 @@ path_rules host_path_rules();
 // True when c separates folders in this system's paths.
 bool is_separator(char c);
 
+// folder/name, or the name alone when folder is empty (the current folder); no separator is added
+// after one that ends the folder.
+std::string join_path(std::string_view folder, std::string_view name);
+
 // The first occurrence of needle in [text, text + length), or nullptr.
 const char *find_bytes(const char *text, std::size_t length, const char *needle, std::size_t needle_length);
 
@@ -193,7 +197,11 @@ bool reads_once(std::FILE *f);
 // latest when the program ends or SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl+C or Ctrl+Break on
 // Windows) ends it; the action a signal had before runs after the removal, and a signal ignored
 // stays ignored. On Windows a file still open at that moment cannot be removed.
+// A copy stops at SPOOL_LIMIT bytes with EFBIG: an endless stream (/dev/zero, yes) must not fill
+// the disk, and a report read once is far smaller (the passes read no more than a few GiB of any
+// input).
 std::string spool(std::FILE *f, const std::string &folder);
+constexpr unsigned long long SPOOL_LIMIT = 4ULL << 30;
 
 // spool for standard input, read without newline translation.
 std::string spool_standard_input(const std::string &folder);
@@ -206,5 +214,9 @@ void remove_spool(const std::string &path);
 // made and removed again; empty when that failed (failure_reason says why). Like a spool, it is
 // removed at the latest when the program ends or a signal ends it, if it is empty by then.
 std::string make_scratch_folder();
+
+// The system's temporary folder, as spool and make_scratch_folder use it: TMPDIR or /tmp, on
+// Windows the folder GetTempPath names; empty when the system does not say.
+std::string temporary_folder();
 
 }  // namespace modalyx

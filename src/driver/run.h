@@ -21,6 +21,10 @@ int run();
 // of it is told once on standard error and gives 1.
 int finish(int status);
 
+// Keeps the reason of a failed write to standard output, right after the write, for finish() to
+// tell: by then errno may hold the reason of something else.
+void note_standard_output();
+
 // The command-line form: modalyx [--output-dir DIR] REPORT..., --help, --version. args[0] is the
 // program. Returns the exit status.
 int run_command(int count, char **args);

@@ -35,6 +35,13 @@ void mode_figures(const CompareRun &run, long long mode, std::size_t k, double *
   if (std::isfinite(share)) *percent = share;
 }
 
+// True when the run has what pairing reads: modes of its effective-mass or participation table and
+// a TOTAL row to weigh their columns by.
+bool pairing_basis(const CompareRun &run) {
+  return !run.modes.empty() && std::any_of(run.totals.begin(), run.totals.end(),
+                                           [](double total) { return total > 0 && std::isfinite(total); });
+}
+
 bool listed(const std::vector<long long> &modes, long long mode) {
   return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
@@ -50,6 +57,14 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
   const CompareRun &r = *report.compare;
   std::array<bool, COMPARE_DIRECTIONS> chosen = report.settings.directions;
   view.comparison = compare_runs(b, r, chosen);
+  // Without the tables pairing reads, every main mode would be called new or gone: say instead that
+  // none could be paired.
+  bool basis = pairing_basis(b) && pairing_basis(r);
+  if (!basis) {
+    view.comparison = Comparison{};
+    view.notes.push_back(std::string("no mode could be paired: the ") + (pairing_basis(b) ? "report" : "base") +
+                         " has no effective-mass table with a TOTAL row");
+  }
   const Comparison &c = view.comparison;
 
   for (std::size_t k = 0; k < COMPARE_DIRECTIONS; ++k) {
@@ -63,7 +78,9 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
       if (base_mode) mode_figures(b, *base_mode, k, &row.base_hz, &row.base_percent);
       if (mode) mode_figures(r, *mode, k, &row.hz, &row.percent);
       row.frequency_change_percent = row.likeness = NONE;
-      if (base_mode && mode) {
+      if (!basis) {
+        row.partnered = Partnered::no_basis;
+      } else if (base_mode && mode) {
         auto pair = std::find_if(c.pairs.begin(), c.pairs.end(),
                                  [&](const ModePair &p) { return p.base_mode == *base_mode && p.mode == *mode; });
         if (pair != c.pairs.end()) {

@@ -24,6 +24,7 @@ enum class Partnered {
   added,       // a main mode of the report without a partner: "new"
   gone,        // a main mode of the base without a partner
   not_paired,  // near-zero or at or below 0 Hz in its run: it takes no part
+  no_basis,    // a run lacks the tables that pairing reads: no mode could be paired
 };
 
 // One main mode of either run in a direction, beside its partner when it has one. Frequencies and

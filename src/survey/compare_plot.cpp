@@ -388,15 +388,20 @@ class Drawing {
     put(": ");
     put_svg_text(out, figures_sentence(*B.survey));
     put("</text>\n");
-    put_line(LEFT, y + 35.5, LEFT + 36, y + 35.5, "stroke=\"#1a1a1a\" stroke-width=\"1.5\"");
-    put("<path stroke=\"none\" fill=\"#1a1a1a\" d=\"M");
-    put_c(LEFT + 44);
-    put(" ");
-    put_c(y + 35.5);
-    put("l-8-3.6v7.2z\"/>\n");
-    open_text(LEFT + 56, y + 40, "");
-    put("a main mode of the base to its partner in the report (4\u21925: base mode 4 to mode 5; a ring: both "
-        "steps at one place)</text>\n");
+    if (view_.comparison.pairs.empty()) {
+      open_text(LEFT + 56, y + 40, "");
+      put("no main mode of either run was paired</text>\n");
+    } else {
+      put_line(LEFT, y + 35.5, LEFT + 36, y + 35.5, "stroke=\"#1a1a1a\" stroke-width=\"1.5\"");
+      put("<path stroke=\"none\" fill=\"#1a1a1a\" d=\"M");
+      put_c(LEFT + 44);
+      put(" ");
+      put_c(y + 35.5);
+      put("l-8-3.6v7.2z\"/>\n");
+      open_text(LEFT + 56, y + 40, "");
+      put("a main mode of the base to its partner in the report (4\u21925: base mode 4 to mode 5; a ring: both "
+          "steps at one place)</text>\n");
+    }
     double line = y + 60;
     for (const std::string &note : view_.notes) {
       open_text(LEFT, line, "class=\"note\" fill=\"#8a1c00\"");

@@ -55,7 +55,7 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
   bool figures = s.finished && subject.status != "failed";
   append_csv_field(sink, readable_utf8(subject.report));
   if (subject.has_folder)
-    text(sink, record_folder(subject.folder));
+    text(sink, record_folder(subject.folder, subject.separator));
   else
     sink += ",";
   text(sink, subject.status);

@@ -145,12 +145,10 @@ std::string check_sentence(const Survey &s) {
   return failures.empty() ? "check passed" : "check failed: " + failures;
 }
 
-std::string record_folder(std::string_view folder) {
+std::string record_folder(std::string_view folder, char separator) {
   if (folder.empty()) return ".";
   std::string out(folder);
-#ifdef _WIN32
-  std::replace(out.begin(), out.end(), '\\', '/');
-#endif
+  std::replace(out.begin(), out.end(), separator, '/');
   return out;
 }
 

@@ -21,6 +21,8 @@ struct Subject {
   // The report's comparison with the baseline (baseline.h): set for every record of a run with a
   // baseline, null otherwise, when the records are as they always were.
   const BaselineView *baseline = nullptr;
+  // The folder's separator on this system when it is not "/" (Windows' "\\"); records use "/".
+  char separator = '/';
 };
 
 // Every writer appends its whole output for one report to sink, which the caller writes at once.
@@ -68,7 +70,8 @@ std::string signed_percent(double percent);
 // verdict on the chosen directions.
 std::string check_sentence(const Survey &s);
 
-// The folder as records give it: "." for the current folder, "/" between folders on every platform.
-std::string record_folder(std::string_view folder);
+// The folder as records give it: "." for the current folder, "/" between folders on every platform
+// (the system's own separator turned into "/").
+std::string record_folder(std::string_view folder, char separator);
 
 }  // namespace modalyx

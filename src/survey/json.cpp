@@ -100,6 +100,9 @@ void baseline(std::string &sink, const BaselineView &view, bool figures) {
   number(sink, b.mass_lbm);
   sink += ",\"directions\":";
   directions(sink, b);
+  // The base's near-zero modes: main modes among them take no part in the pairing.
+  sink += ",\"near_zero_modes\":";
+  near_zero(sink, b.near_zero);
   sink += ",\"pairs\":[";
   const Comparison &c = view.comparison;
   for (std::size_t i = 0; i < c.pairs.size(); ++i) {
@@ -135,7 +138,7 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
   name(sink, "report", subject.report);
   sink += ",";
   if (subject.has_folder)
-    name(sink, "folder", record_folder(subject.folder));
+    name(sink, "folder", record_folder(subject.folder, subject.separator));
   else
     sink += "\"folder\":null";
   sink += ",\"status\":";

@@ -41,6 +41,9 @@ std::string compare_line(const CompareRow &row) {
     case Partnered::not_paired:
       text += " not paired: near-zero";
       break;
+    case Partnered::no_basis:
+      text += " not paired";
+      break;
   }
   return text + "\n";
 }
