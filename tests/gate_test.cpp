@@ -38,6 +38,11 @@ std::set<std::string> tree(const std::string &dir) {
   return entries;
 }
 
+// The environment that makes folder the system's temporary folder, here and on Windows.
+std::vector<std::string> temporary_folder(const std::string &folder) {
+  return {"TMPDIR=" + folder, "TMP=" + folder, "TEMP=" + folder};
+}
+
 // The example's mass summary gone: no direction has a share.
 std::string without_mass_summary() {
   std::string text = example();
@@ -157,10 +162,10 @@ TEST(Gate, ListsJoinTheCommandLine) {
   std::filesystem::create_directories(dir / odd);
   write_file(dir / odd + "/model.out", example());
   std::string list = odd + "/model.out" + '\0' + "run1/model.out" + '\0';
-  RunResult nul = run(dir.path, {"-0", "--files-from", "-", "-o", "nul"}, list);
+  RunResult nul = run(dir.path, {"-0", "--files-from", "-", "-o", "zero"}, list);
   EXPECT_EQ(0, nul.status) << nul.error;
-  EXPECT_TRUE(file_exists(dir / "nul/" + odd + "/model/fn.out"));
-  EXPECT_TRUE(file_exists(dir / "nul/run1/model/fn.out"));
+  EXPECT_TRUE(file_exists(dir / "zero/" + odd + "/model/fn.out"));
+  EXPECT_TRUE(file_exists(dir / "zero/run1/model/fn.out"));
 
   struct Refused {
     std::vector<std::string> arguments;
@@ -194,7 +199,7 @@ TEST(Gate, SummaryOnlyMakesNothing) {
   std::set<std::string> before = tree(dir.path);
   RunOptions options;
   options.arguments = {"--summary-only", "-o", "out", "r.out", "-"};
-  options.environment = {"TMPDIR=" + temporary.path};
+  options.environment = temporary_folder(temporary.path);
   RunResult r = run_program(dir.path, stiff_example(), options);
   EXPECT_EQ(0, r.status) << r.error;
   EXPECT_EQ(0u, r.output.find("r.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm\n")) << r.output;
@@ -208,14 +213,16 @@ TEST(Gate, SummaryOnlyMakesNothing) {
                                              {"--directions", "T1,", "r.out"}})
     EXPECT_EQ(2, run(dir.path, arguments).status) << arguments[1] << " " << arguments[2];
 
+#ifndef _WIN32  // Wine's temporary folder does not follow TMP and TEMP to a folder that is missing
   // A temporary folder that cannot be used is named, and every report gets its failed record.
-  options.environment = {"TMPDIR=" + dir / "none"};
+  options.environment = temporary_folder(dir / "none");
   options.arguments = {"--summary-only", "--format", "csv", "r.out", "r.out.again"};
   RunResult no_temporary = run_program(dir.path, "", options);
   EXPECT_EQ(1, no_temporary.status);
   EXPECT_NE(std::string::npos, no_temporary.error.find(dir / "none")) << no_temporary.error;
   EXPECT_EQ(3, occurrences(no_temporary.output, "\n")) << no_temporary.output;
   EXPECT_EQ(2, occurrences(no_temporary.output, ",failed,")) << no_temporary.output;
+#endif
 }
 
 // A report from standard input, or from a path that can be read only once, gives the files the
