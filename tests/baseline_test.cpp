@@ -365,22 +365,6 @@ void collect(const Element &e, const std::string &name, std::vector<const Elemen
   for (const Element &child : e.children) collect(child, name, out);
 }
 
-// An axis' labelled ticks as (position, value): the lines of its "ticks" group and the texts of its
-// "labels" group, in order.
-std::vector<std::pair<double, double>> ticks_of(const Element &axis, const char *coordinate) {
-  std::vector<std::pair<double, double>> out;
-  const Element *lines = nullptr;
-  const Element *labels = nullptr;
-  for (const Element &g : axis.children) {
-    if (g.attribute("class") == "ticks") lines = &g;
-    if (g.attribute("class") == "labels") labels = &g;
-  }
-  if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
-  for (std::size_t i = 0; i < lines->children.size(); ++i)
-    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
-  return out;
-}
-
 // The value at a position, read off the first and last labelled ticks.
 double value_at(const std::vector<std::pair<double, double>> &ticks, double at, bool log) {
   auto [p0, v0] = ticks.front();
@@ -429,7 +413,7 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
   const Element *x_axis = by_id(root, "x-axis");
   ASSERT_NE(nullptr, x_axis);
   bool log = x_axis->attribute("class") == "log";
-  auto x_ticks = ticks_of(*x_axis, "x1");
+  auto x_ticks = axis_ticks(*x_axis, "x1");
   ASSERT_GE(x_ticks.size(), 2u);
   // Each paired main mode's arrow runs from the base's step to the report's: at their frequencies
   // and at the running shares after them.
@@ -442,7 +426,7 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
     ASSERT_NE(nullptr, pairs);
     ASSERT_NE(nullptr, by_id(root, id + "-base"));
     ASSERT_NE(nullptr, by_id(root, id + "-report"));
-    auto y_ticks = ticks_of(*y_axis, "y1");
+    auto y_ticks = axis_ticks(*y_axis, "y1");
     ASSERT_GE(y_ticks.size(), 2u);
     std::vector<const CompareRow *> paired;
     for (const CompareRow &row : view.rows)

@@ -75,21 +75,6 @@ struct Plot {
   }
 };
 
-// Pairs the tick lines of an axis with their labels, in order.
-std::vector<std::pair<double, double>> ticks(const Element &axis, const char *coordinate) {
-  std::vector<std::pair<double, double>> out;
-  const Element *lines = nullptr;
-  const Element *labels = nullptr;
-  for (const Element &g : axis.children) {
-    if (g.attribute("class") == "ticks") lines = &g;
-    if (g.attribute("class") == "labels") labels = &g;
-  }
-  if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
-  for (std::size_t i = 0; i < lines->children.size(); ++i)
-    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
-  return out;
-}
-
 Plot read_plot(const std::string &svg) {
   Plot plot;
   plot.root = parse_xml(svg);
@@ -97,8 +82,8 @@ Plot read_plot(const std::string &svg) {
   const Element *y_axis = by_id(plot.root, "y-axis");
   if (x_axis == nullptr || y_axis == nullptr) throw std::runtime_error("no axes");
   plot.log = x_axis->attribute("class") == "log";
-  plot.x_ticks = ticks(*x_axis, "x1");
-  plot.y_ticks = ticks(*y_axis, "y1");
+  plot.x_ticks = axis_ticks(*x_axis, "x1");
+  plot.y_ticks = axis_ticks(*y_axis, "y1");
   if (plot.x_ticks.size() < 2 || plot.y_ticks.size() < 2) throw std::runtime_error("too few ticks");
   return plot;
 }

@@ -212,4 +212,18 @@ double tick_value(const std::string &label) {
   return value * unit->second;
 }
 
+std::vector<std::pair<double, double>> axis_ticks(const Element &axis, const char *coordinate) {
+  std::vector<std::pair<double, double>> out;
+  const Element *lines = nullptr;
+  const Element *labels = nullptr;
+  for (const Element &g : axis.children) {
+    if (g.attribute("class") == "ticks") lines = &g;
+    if (g.attribute("class") == "labels") labels = &g;
+  }
+  if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
+  for (std::size_t i = 0; i < lines->children.size(); ++i)
+    out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
+  return out;
+}
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -26,5 +27,9 @@ Element parse_xml(const std::string &text);
 // The value of a plot's frequency tick label: "0.1", "100", "1.5 k", "10 M"; throws
 // std::runtime_error for a label of no such form.
 double tick_value(const std::string &label);
+
+// An axis' labelled ticks as (position, value): the lines of its "ticks" group, their coordinate
+// read, and the texts of its "labels" group, in order; empty when the two do not match.
+std::vector<std::pair<double, double>> axis_ticks(const Element &axis, const char *coordinate);
 
 }  // namespace testing_support

@@ -96,24 +96,12 @@ class Drawing {
         if (row.hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, row.hz);
       }
     }
-    log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
-    if (log_axis) {
-      x_low = std::pow(10.0, std::floor(std::log10(low_positive)));
-      x_high = std::pow(10.0, std::ceil(std::log10(high)));
-      return;
-    }
-    if (!std::isfinite(low)) {
-      low = 0;
-      high = 1;
-    } else if (!(high - low > 1e-9 * std::fabs(high))) {
-      double half = low != 0 ? std::fabs(low) * 0.1 : 1;
-      low -= half;
-      high += half;
-    }
-    x_step = nice_axis_step(high - low, 8, &x_decimals);
-    x_low = std::floor(low / x_step) * x_step;
-    x_high = std::ceil(high / x_step) * x_step;
-    if (!(x_high > x_low)) x_high = x_low + x_step;
+    FrequencyAxis axis = frequency_axis(low, high, low_positive);
+    log_axis = axis.log;
+    x_low = axis.low;
+    x_high = axis.high;
+    x_step = axis.step;
+    x_decimals = axis.decimals;
   }
 
   int x_ticks() const {

@@ -98,15 +98,7 @@ class Drawing {
   }
 
   // A coordinate to a tenth, without a trailing ".0".
-  void put_coordinate(double value) {
-    auto tenths = static_cast<long>(std::lround(value * 10));
-    if (tenths < 0) {
-      put("-");
-      tenths = -tenths;
-    }
-    putf("%ld", tenths / 10);
-    if (tenths % 10 != 0) putf(".%ld", tenths % 10);
-  }
+  void put_coordinate(double value) { put_svg_coordinate(*out, value); }
 
   // A number as labels show it: fixed, with the given decimals.
   void put_fixed(double value, int decimals) {
@@ -117,43 +109,7 @@ class Drawing {
 
   // Text as XML character data or an attribute value: the markup characters as references, and
   // what XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
-  void put_text(std::string_view raw) {
-    constexpr const char *REPLACEMENT = "\xef\xbf\xbd";
-    std::string text = readable_utf8(raw);
-    for (std::size_t at = 0; at < text.size();) {
-      auto c = static_cast<unsigned char>(text[at]);
-      std::size_t n = utf8_length(text, at);
-      if (c == '&')
-        put("&amp;");
-      else if (c == '<')
-        put("&lt;");
-      else if (c == '>')
-        put("&gt;");
-      else if (c == '"')
-        put("&quot;");
-      else if (c == '\'')
-        put("&apos;");
-      else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 ||
-               text.compare(at, n, "\xef\xbf\xbf") == 0)
-        put(REPLACEMENT);
-      else
-        out->append(text, at, n);
-      at += n;
-    }
-  }
-
-  // The step of 1, 2 or 5 times a power of ten nearest above span / parts, with the decimals that
-  // show it.
-  static double nice_step(double span, int parts, int *decimals) {
-    double rough = span / parts;
-    double power = std::pow(10.0, std::floor(std::log10(rough)));
-    double step = power;
-    for (double factor : {2.0, 5.0, 10.0})
-      if (step < rough) step = power * factor;
-    int digits = -static_cast<int>(std::floor(std::log10(step) + 1e-9));
-    *decimals = digits > 0 ? digits : 0;
-    return step;
-  }
+  void put_text(std::string_view raw) { put_svg_text(*out, raw); }
 
   // Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for
   // the others.
@@ -208,24 +164,12 @@ class Drawing {
     // left off, so that the axis still begins where they do.
     if (S->settings.max_hz && usable(*S->settings.max_hz) && *S->settings.max_hz > high && std::isfinite(high))
       take(*S->settings.max_hz);
-    log_axis = std::isfinite(low_positive) && high / low_positive >= 10;
-    if (log_axis) {
-      x_low = std::pow(10.0, std::floor(std::log10(low_positive)));
-      x_high = std::pow(10.0, std::ceil(std::log10(high)));
-      return;
-    }
-    if (!std::isfinite(low)) {
-      low = 0;
-      high = 1;
-    } else if (!(high - low > 1e-9 * std::fabs(high))) {
-      double half = low != 0 ? std::fabs(low) * 0.1 : 1;
-      low -= half;
-      high += half;
-    }
-    x_step = nice_step(high - low, 8, &x_decimals);
-    x_low = std::floor(low / x_step) * x_step;
-    x_high = std::ceil(high / x_step) * x_step;
-    if (!(x_high > x_low)) x_high = x_low + x_step;
+    FrequencyAxis axis = frequency_axis(low, high, low_positive);
+    log_axis = axis.log;
+    x_low = axis.low;
+    x_high = axis.high;
+    x_step = axis.step;
+    x_decimals = axis.decimals;
   }
 
   // 0 to 100 %, widened to the shares of the known directions that fall outside.
@@ -241,7 +185,7 @@ class Drawing {
         high = std::fmax(high, std::fmin(share, FAR));
       }
     }
-    y_step = nice_step(high - low, 10, &y_decimals);
+    y_step = nice_axis_step(high - low, 10, &y_decimals);
     y_low = std::floor(low / y_step) * y_step;
     y_high = std::ceil(high / y_step) * y_step;
   }

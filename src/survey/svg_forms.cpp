@@ -71,6 +71,29 @@ void put_svg_text(std::string &sink, std::string_view raw) {
   }
 }
 
+FrequencyAxis frequency_axis(double low, double high, double low_positive) {
+  FrequencyAxis axis;
+  axis.log = std::isfinite(low_positive) && high / low_positive >= 10;
+  if (axis.log) {
+    axis.low = std::pow(10.0, std::floor(std::log10(low_positive)));
+    axis.high = std::pow(10.0, std::ceil(std::log10(high)));
+    return axis;
+  }
+  if (!std::isfinite(low)) {
+    low = 0;
+    high = 1;
+  } else if (!(high - low > 1e-9 * std::fabs(high))) {
+    double half = low != 0 ? std::fabs(low) * 0.1 : 1;
+    low -= half;
+    high += half;
+  }
+  axis.step = nice_axis_step(high - low, 8, &axis.decimals);
+  axis.low = std::floor(low / axis.step) * axis.step;
+  axis.high = std::ceil(high / axis.step) * axis.step;
+  if (!(axis.high > axis.low)) axis.high = axis.low + axis.step;
+  return axis;
+}
+
 double nice_axis_step(double span, int parts, int *decimals) {
   double rough = span / parts;
   double power = std::pow(10.0, std::floor(std::log10(rough)));

@@ -21,6 +21,20 @@ std::string decade_label(int power);
 // steps apart.
 std::string linear_tick_label(double hz, double low, double high, double step, int decimals);
 
+// A frequency axis: whole decades on a logarithmic axis when the frequencies shown span a decade or
+// more, else round steps on a linear one.
+struct FrequencyAxis {
+  bool log = false;
+  double low = 0;  // the ends in Hz
+  double high = 1;
+  double step = 1;  // between labelled ticks on a linear axis
+  int decimals = 0;
+};
+
+// The axis for frequencies from low to high (infinite when there are none), low_positive being the
+// lowest of them that a logarithmic axis can place.
+FrequencyAxis frequency_axis(double low, double high, double low_positive);
+
 // The step of 1, 2 or 5 times a power of ten nearest above span / parts, with the decimals that
 // show it.
 double nice_axis_step(double span, int parts, int *decimals);
