@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "extract/report_input.h"
 #include "json_reader.h"
 #include "search_steps.h"
+#include "survey/baseline.h"
 #include "survey/survey.h"
 #include "survey/writers.h"
 #include "xml_reader.h"
@@ -86,6 +88,12 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   modalyx::SurveyReader reader;
   modalyx::SurveySettings settings;
   settings.criterion = size > 0 ? 1 + data[0] % 100 : 90;
+  // The report's own bytes choose the directions, a band and the check, so that each writer meets
+  // them all; the comparison's rows are kept.
+  if (size > 1 && data[1] % 8 != 0) settings.directions = {(data[1] & 1) != 0, (data[1] & 2) != 0, (data[1] & 4) != 0};
+  if (size > 2 && data[2] % 4 != 0) settings.max_hz = std::pow(10.0, data[2] % 7);
+  settings.check = size > 3 && data[3] % 2 != 0;
+  settings.compare = true;
   reader.reset(settings);
   modalyx::survey_listener = &reader;
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
@@ -94,30 +102,36 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   std::fflush(stdout);
   if (!opened) std::abort();
   const modalyx::Survey survey = reader.finish();
+  // The report compared with itself: every mode has its like, and every writer of the comparison runs.
+  const modalyx::Baseline base{"base.out", survey};
+  const modalyx::BaselineView view = modalyx::compare_with(base, survey);
   const std::string bytes(reinterpret_cast<const char *>(data), size < 64 ? size : 64);
   const std::string plain = "report.out";
   for (const std::string &name : {plain, bytes, "\"=a,b\"\r\n\xff\xc3" + bytes}) {
     for (const char *status : {"ok", "no_sections", "failed"}) {
-      modalyx::Subject subject{name, *status != 'f', name, status, *status == 'f' ? std::string_view(bytes) : ""};
-      std::string json;
-      modalyx::write_json(survey, subject, json);
-      if (json.empty() || json.back() != '\n' || json.find('\n') + 1 != json.size())
-        fail("a JSON record is no one line");
-      try {
-        testing_support::Json record = testing_support::parse_json(json.substr(0, json.size() - 1));
-        if (record["report"].kind != testing_support::Json::string) fail("a JSON record without its report");
-      } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fail("a JSON record does not parse");
+      for (const modalyx::BaselineView *compared : {static_cast<const modalyx::BaselineView *>(nullptr), &view}) {
+        modalyx::Subject subject{name,    *status != 'f', name, status, *status == 'f' ? std::string_view(bytes) : "",
+                                 compared};
+        std::string json;
+        modalyx::write_json(survey, subject, json);
+        if (json.empty() || json.back() != '\n' || json.find('\n') + 1 != json.size())
+          fail("a JSON record is no one line");
+        try {
+          testing_support::Json record = testing_support::parse_json(json.substr(0, json.size() - 1));
+          if (record["report"].kind != testing_support::Json::string) fail("a JSON record without its report");
+        } catch (const std::exception &e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          fail("a JSON record does not parse");
+        }
+        std::string csv = modalyx::csv_header(compared != nullptr);
+        modalyx::write_csv(survey, subject, csv);
+        if (!modalyx::is_utf8(json) || !modalyx::is_utf8(csv)) fail("a record that is no valid UTF-8");
+        auto rows = testing_support::parse_csv(csv);
+        if (rows.size() != 2 || rows[1].size() != rows[0].size()) fail("a CSV row without the header's field count");
+        std::string text;
+        modalyx::write_text(survey, subject, text);
+        if (!text.empty() && text.back() != '\n') fail("a text summary that does not end its line");
       }
-      std::string csv = modalyx::csv_header();
-      modalyx::write_csv(survey, subject, csv);
-      if (!modalyx::is_utf8(json) || !modalyx::is_utf8(csv)) fail("a record that is no valid UTF-8");
-      auto rows = testing_support::parse_csv(csv);
-      if (rows.size() != 2 || rows[1].size() != rows[0].size()) fail("a CSV row without the header's field count");
-      std::string text;
-      modalyx::write_text(survey, subject, text);
-      if (!text.empty() && text.back() != '\n') fail("a text summary that does not end its line");
     }
   }
   std::string table;
@@ -134,6 +148,20 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     fail("the plot is no well-formed XML");
+  }
+  subject.baseline = &view;
+  std::string compare_table;
+  modalyx::write_compare_table(survey, subject, compare_table);
+  auto compare_rows = testing_support::parse_csv(compare_table);
+  for (const auto &row : compare_rows)
+    if (row.size() != compare_rows[0].size()) fail("a compare.csv row without the header's field count");
+  std::string compare_plot;
+  modalyx::write_compare_plot(survey, subject, compare_plot);
+  try {
+    testing_support::parse_xml(compare_plot);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    fail("the comparison plot is no well-formed XML");
   }
 }
 
