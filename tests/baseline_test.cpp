@@ -575,14 +575,14 @@ TEST(BaselineCommand, AnUnreadableBaseFailsEveryReport) {
                                               "examples/bracket-stiff.out", "examples/bracket.out"}));
     EXPECT_EQ(1, r.status) << base;
     EXPECT_EQ(1, occurrences(r.error, "\n")) << r.error;
-    EXPECT_EQ(0u, r.error.find(std::string("modalyx: ") + base + ": ")) << r.error;
+    EXPECT_EQ(0u, r.error.find(std::string("modalyx: baseline ") + base + ": ")) << r.error;
     std::istringstream lines(r.output);
     std::string line;
     int records = 0;
     while (std::getline(lines, line)) {
       Json record = parse_json(line);
       EXPECT_EQ("failed", record["status"].text);
-      EXPECT_EQ(0u, record["reason"].text.find(base)) << line;
+      EXPECT_EQ(0u, record["reason"].text.find(std::string("baseline ") + base)) << line;
       EXPECT_EQ(Json::null, record["baseline"].kind);
       ++records;
     }

@@ -39,7 +39,8 @@ constexpr const char *USAGE =
     "Reads each NE/Nastran SOL SEMODES report and writes fn.out, pf.out, mem.out, mass.out,\n"
     "fn_mem.out, fn_mem_u.out and fn_mem_386.out, then prints a summary of the report: how much\n"
     "of the structure's mass the modes carry in each direction. A REPORT '-' is read from\n"
-    "standard input (its NAME is stdin), as is a report that cannot be read twice (a pipe).\n"
+    "standard input (its NAME is stdin, or --stdin-name's); a report given by a path that\n"
+    "cannot be read twice (a FIFO, <(zcat r.gz)) is copied first too, its NAME from its path.\n"
     "\n"
     "Where the files go:\n"
     "  with -o DIR, into DIR/NAME (created when missing), also for a single report;\n"
@@ -72,8 +73,9 @@ constexpr const char *USAGE =
     "                        and at most 100 (default 90)\n"
     "      --check           end with status 3 when a chosen direction of a report has no share\n"
     "                        or falls short of the criterion; each summary ends with the verdict\n"
-    "      --directions LIST the directions the check counts and the plots draw: T1, T2, T3 or\n"
-    "                        any of them separated by commas (default T1,T2,T3)\n"
+    "      --directions LIST the directions the check counts, the plots draw and a comparison\n"
+    "                        pairs by: T1, T2, T3 or any of them separated by commas (default\n"
+    "                        T1,T2,T3)\n"
     "      --max-hz HZ       count only modes at or below HZ (a positive number) in the shares,\n"
     "                        the criterion and the main modes; a mode of unknown frequency is not\n"
     "                        counted\n"
@@ -94,8 +96,9 @@ constexpr const char *USAGE =
     "      --version         the program's name and version\n"
     "      --                ends the options (for a report whose name begins with -)\n"
     "\n"
-    "Exit status: 0 every report read and every file written; 1 a report or a file failed, or a\n"
-    "report holds none of the sections (the others are still done); 2 a usage error; 3 with\n"
+    "Exit status: 0 every report read and every file written; 1 a report or a file failed, a\n"
+    "report holds none of the sections, or its folder was locked by another run or holds\n"
+    "another report's files (the other reports are still done); 2 a usage error; 3 with\n"
     "--check, every report done but a chosen direction of one has no share or falls short.\n";
 
 constexpr const char *TABLE_NAME = "modal_mass.csv";
@@ -375,10 +378,11 @@ class Spool {
   }
   // The same for any input: base is the folder to spool into (made when missing under -o), or
   // nullptr for the system's temporary folder.
-  bool open_input(const char *given, bool standard_input, const char *base) {
+  bool open_input(const char *given, bool standard_input, const char *base, const char *shown = nullptr) {
+    if (shown == nullptr) shown = standard_input ? "standard input" : given;
     std::array<char, PATH_SIZE> &name = file_names[SLOT_INPUT];
     if (!join(name, given)) {
-      tell_reason(given, std::strerror(ENAMETOOLONG));
+      tell_reason(shown, std::strerror(ENAMETOOLONG));
       return false;
     }
     std::string folder = base == nullptr ? std::string() : *base != '\0' ? base : ".";
@@ -387,13 +391,13 @@ class Spool {
       if (make && !make_base(base)) return false;
       path_ = spool_standard_input(folder);
       if (path_.empty()) {
-        tell_unspooled("standard input", folder);
+        tell_unspooled(shown, folder);
         return false;
       }
     } else {
       file_slots[SLOT_INPUT] = open_report(name.data());
       if (file_slots[SLOT_INPUT] == nullptr) {
-        tell_failure("open", given);
+        tell_failure("open", shown);
         return false;
       }
       if (!reads_once(file_slots[SLOT_INPUT])) return true;
@@ -404,7 +408,7 @@ class Spool {
       path_ = spool(file_slots[SLOT_INPUT], folder);
       close_slot(SLOT_INPUT);
       if (path_.empty()) {
-        tell_unspooled(given, folder);
+        tell_unspooled(shown, folder);
         return false;
       }
     }
@@ -528,7 +532,9 @@ bool read_baseline() {
   baseline = Baseline{*options.baseline, empty_survey()};
   const char *given = options.baseline->c_str();
   Spool input;
-  if (!input.open_input(given, *options.baseline == STANDARD_INPUT, nullptr)) return false;
+  // Its messages say that it is the baseline: every report fails for it.
+  const std::string shown = "baseline " + *options.baseline;
+  if (!input.open_input(given, *options.baseline == STANDARD_INPUT, nullptr, shown.c_str())) return false;
   folder_handle handle;
   const char *owner = nullptr;
   if (!open_folder(scratch.c_str(), &handle) ||
@@ -547,7 +553,7 @@ bool read_baseline() {
   if (!ran || run_failed) return false;
   baseline.survey = survey_reader.finish();
   if (baseline.survey.no_sections()) {
-    tell_reason(given, "no section of a normal-modes report found (another solver's report?)");
+    tell_reason(shown.c_str(), "no section of a normal-modes report found (another solver's report?)");
     return false;
   }
   return true;
