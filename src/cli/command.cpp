@@ -115,7 +115,7 @@ FolderPlan plan;
 // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
 std::vector<std::string> bases;
 bool dropped = false;  // reports dropped onto the program in Explorer
-std::string scratch;   // --summary-only: the folder the passes write into and that is emptied
+std::string scratch;   // the run's own folder for passes whose files are not kept (--summary-only, the baseline)
 bool standard_input_used = false;
 
 int report_count() { return static_cast<int>(options.reports.size()); }
@@ -139,7 +139,7 @@ bool join(std::array<char, PATH_SIZE> &out, const char *a, const char *b = "", c
   return n >= 0 && static_cast<std::size_t>(n) < sizeof out;
 }
 
-// A usage error, and the key wait when the reports were dropped onto the program.
+// A usage error: one line and the pointer to --help.
 int usage_error(const std::string &text) {
   std::fprintf(messages, "modalyx: %s\nTry 'modalyx --help' for more information.\n", text.c_str());
   return finish(STATUS_USAGE);
