@@ -292,7 +292,8 @@ TEST(Table, AnOutputThatCannotBeMadeFailsTheRun) {
     RunResult r = run_program(dir.path, "", with_arguments({"--table", "--plot", "r.out"}));
     EXPECT_EQ(1, r.status) << blocked;
     EXPECT_EQ(0u, r.error.find(std::string("modalyx: ") + blocked + ": ")) << r.error;
-    EXPECT_EQ(0u, r.output.find("r.out: 4 modes")) << r.output;
+    // Nothing of the set was written, so no summary claims figures or files for it.
+    EXPECT_EQ("", r.output) << blocked;
   }
 }
 

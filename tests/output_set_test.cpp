@@ -95,6 +95,9 @@ TEST(OutputSet, FailedRenamePutsBackTheEarlierFiles) {
   RunResult r = run_program(dir.path, "", options);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("modalyx: out/r/fn_mem_u.out: Device or resource busy; the earlier files were kept\n", r.error);
+  // Its files were not written, so the text summary says nothing of figures or folder; as when
+  // the set failed before the passes ran, the message alone tells it.
+  EXPECT_EQ("", r.output);
   expect_earlier_set(dir / "out/r", "rename failed");
   EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path));
 

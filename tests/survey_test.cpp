@@ -235,7 +235,9 @@ TEST(Survey, OneNotePerFileThatLacksRows) {
   std::vector<double> hz2003(2003, 5.0);
   std::string pf = "   M O D A L   P A R T I C I P A T I O N   F A C T O R S\n heading\n";
   for (int m = 1; m <= 50; ++m) pf += "  " + std::to_string(m) + "  1.0E-03\n";
-  pf += "\n";  // a page break: the copy stops at a line without a number
+  // A page break as the solver prints it: the heading has an "E", so the copy takes it along, and
+  // stops at the blank line under it. The heading is no row of pf.out.
+  pf += "1    TEST MODEL                     NE/NASTRAN  9.2     PAGE     9\n \n";
   for (int m = 51; m <= 600; ++m) pf += "  " + std::to_string(m) + "  1.0E-03\n";
   std::string paged = report(std::vector<double>(600, 5.0), rows(1, 3), UNIT_MASSES);
   paged.insert(paged.find("    M O D A L   E F F"), pf);

@@ -163,11 +163,8 @@ bool make_base(const char *path) {
 // A record on standard output with one write of its own, so that records of runs side by side
 // into one pipe never interleave.
 void write_record(const std::string &record) {
-  std::fflush(stdout);
   errno = 0;
-  std::fwrite(record.data(), 1, record.size(), stdout);
-  std::fflush(stdout);
-  note_standard_output();
+  if (!write_at_once(stdout, record.data(), record.size())) note_standard_output(true);
 }
 
 // One output beyond the seven, written whole into folder; false when it could not be (told).

@@ -594,6 +594,13 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 
 bool stdout_is_console() { return _isatty(_fileno(stdout)) != 0; }
 
+// Through stdio: its text mode gives the console and files the line ends they take.
+bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
+  errno = 0;
+  std::fwrite(data, 1, size, f);
+  return std::fflush(f) == 0 && std::ferror(f) == 0;
+}
+
 // Raw console input events: nothing is echoed and the console's mode is never changed, so there is
 // nothing to restore when the user interrupts the wait.
 void wait_for_key() {
@@ -1155,6 +1162,22 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 }
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) != 0; }
+
+bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
+  if (std::fflush(f) != 0) return false;
+  int fd = fileno(f);
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 // The controlling terminal, not standard input, in non-canonical mode without echo.
 void wait_for_key() {

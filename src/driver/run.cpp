@@ -102,15 +102,16 @@ namespace {
 int standard_output_error = 0;  // why a write to standard output failed first; 0 when none did
 }  // namespace
 
-void note_standard_output() {
-  if (standard_output_error == 0 && std::ferror(stdout) != 0) standard_output_error = errno != 0 ? errno : EIO;
+void note_standard_output(bool failed) {
+  if (standard_output_error == 0 && (failed || std::ferror(stdout) != 0))
+    standard_output_error = errno != 0 ? errno : EIO;
 }
 
 int finish(int status) {
   // Told on standard error in both forms: the dialogue's messages go to the very stream that failed.
   errno = 0;
   if (std::fflush(stdout) != 0) note_standard_output();
-  if (std::ferror(stdout) != 0) {
+  if (std::ferror(stdout) != 0 || standard_output_error != 0) {
     if (command_form)
       std::fprintf(stderr, "modalyx: standard output: %s\n",
                    std::strerror(standard_output_error != 0 ? standard_output_error : EIO));

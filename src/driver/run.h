@@ -22,8 +22,9 @@ int run();
 int finish(int status);
 
 // Keeps the reason of a failed write to standard output, right after the write, for finish() to
-// tell: by then errno may hold the reason of something else.
-void note_standard_output();
+// tell: by then errno may hold the reason of something else. failed: the write said so itself (a
+// write past stdio leaves no error on the stream).
+void note_standard_output(bool failed = false);
 
 // The command-line form: modalyx [--output-dir DIR] REPORT..., --help, --version. args[0] is the
 // program. Returns the exit status.

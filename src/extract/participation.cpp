@@ -40,7 +40,7 @@ void extract_participation() {
       say("\n");
       if (!has_marker("E")) break;
       echo_line(SLOT_PF);
-      if (survey_listener != nullptr) survey_listener->pf_row();
+      if (survey_listener != nullptr) survey_listener->pf_line_copied(line_buf.data());
       show_line();
       if (jj == PF_ROWS) {
         // The table may go on: say once that the file holds only its first rows.

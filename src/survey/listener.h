@@ -29,8 +29,9 @@ class SurveyListener {
   virtual void eigen_row(double frequency) = 0;
   // The eigenvalue table has more rows than the joined tables keep frequencies for (capacity).
   virtual void frequencies_full(int capacity) = 0;
-  // A row of the participation table went to "pf.out"; the copy stopped at its limit.
-  virtual void pf_row() = 0;
+  // A line of the participation table went to "pf.out" (a row, or a page heading the copy took
+  // along); the copy stopped at its limit.
+  virtual void pf_line_copied(const char *line) = 0;
   virtual void pf_cut() = 0;
   // The participation table's title line and every line after it, also past the copy's end, while
   // wants_pf_lines() holds: the comparison of runs reads the table over its pages. The pass

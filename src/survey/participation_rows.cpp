@@ -86,6 +86,13 @@ bool read_participation_row(std::string_view line, ParticipationRow *row) {
   return true;
 }
 
+bool begins_as_row(std::string_view line) {
+  std::size_t at = 0;
+  std::string_view word = next_word(line, at);
+  double value = 0;
+  return !word.empty() && digits(word, 0) == word.size() && read_full_number(next_word(line, at), &value);
+}
+
 bool has_spaced_title(std::string_view line) {
   constexpr std::size_t LETTERS = 4;
   for (std::size_t at = 0; at + 2 * LETTERS - 1 <= line.size(); ++at) {

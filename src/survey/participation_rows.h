@@ -36,6 +36,10 @@ struct FedLine {
 // with E or e), each word wholly a number. row gets the values when given.
 bool read_participation_row(std::string_view line, ParticipationRow *row);
 
+// True when line begins as a row of the table does: a whole number, then a number in full. A page
+// heading's carriage-control "1" is followed by a title, not a number.
+bool begins_as_row(std::string_view line);
+
 // True when line holds a letter-spaced title: four or more capital letters in a row, each
 // standing alone and one blank apart ("R E A L", "M O D A L").
 bool has_spaced_title(std::string_view line);

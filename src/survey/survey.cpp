@@ -95,7 +95,10 @@ void SurveyReader::eigen_row(double frequency) {
 
 void SurveyReader::frequencies_full(int capacity) { frequency_capacity_ = capacity; }
 
-void SurveyReader::pf_row() { ++pf_rows_; }
+// A page heading copied along ("1    BRACKET ... PAGE 9") is no row of the file.
+void SurveyReader::pf_line_copied(const char *line) {
+  if (begins_as_row(line)) ++pf_rows_;
+}
 void SurveyReader::pf_cut() { pf_cut_ = true; }
 void SurveyReader::mem_cut() { mem_cut_ = true; }
 void SurveyReader::mem_bound(long lines) { mem_bound_ = lines; }

@@ -120,7 +120,7 @@ class SurveyReader final : public SurveyListener {
   void section(int section, Seen seen, long bound) override;
   void eigen_row(double frequency) override;
   void frequencies_full(int capacity) override;
-  void pf_row() override;
+  void pf_line_copied(const char *line) override;
   void pf_cut() override;
   void pf_line(const char *line) override;
   bool wants_pf_lines() const override;

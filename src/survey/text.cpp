@@ -51,7 +51,9 @@ std::string compare_line(const CompareRow &row) {
 }  // namespace
 
 void write_text(const Survey &s, const Subject &subject, std::string &sink) {
-  if (!s.finished) return;
+  // A failed report is told on standard error alone: its figures are not to be trusted and its
+  // files were not written, as JSON and CSV say with their nulls.
+  if (!s.finished || subject.status == "failed") return;
   // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
   sink += shown_name(subject.report) + ": " + figures_sentence(s);
   if (subject.has_folder)
