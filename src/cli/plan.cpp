@@ -18,14 +18,14 @@ std::string_view without_trailing_dots_and_blanks(std::string_view name) {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Windows takes these words for devices whatever follows them after a dot: con, prn, aux, nul,
-// com1 to com9 and lpt1 to lpt9 (with the superscript digits 1 to 3 too).
+// conin$, conout$, com0 to com9 and lpt0 to lpt9 (with the superscript digits 1 to 3 too).
 bool is_device(std::string_view word) {
   std::string w;
   for (char c : word) w += lower(c);
-  if (w == "con" || w == "prn" || w == "aux" || w == "nul") return true;
+  if (w == "con" || w == "prn" || w == "aux" || w == "nul" || w == "conin$" || w == "conout$") return true;
   if (w.size() < 4 || (w.compare(0, 3, "com") != 0 && w.compare(0, 3, "lpt") != 0)) return false;
   std::string_view digit = std::string_view(w).substr(3);
-  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xc2\xb9" || digit == "\xc2\xb2" ||
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xc2\xb9" || digit == "\xc2\xb2" ||
          digit == "\xc2\xb3";
 }
 
