@@ -294,16 +294,12 @@ class Batch {
       // Without its temporary folder or its baseline no report can be what was asked: each fails, for
       // the reason told once.
       for (int i = 0; i < report_count(); ++i) {
-        survey = empty_survey();
-        compared = BaselineView{};
-        compared.base = &baseline;
+        clear_figures();
         summarise(report_path(i), "", false, "failed");
       }
-      reset_run_state();
-      if (!scratch.empty()) remove_spool(scratch);
-      return finish(1);
+      failed = true;
     }
-    for (int i = 0; i < report_count(); ++i)
+    for (int i = 0; ready && i < report_count(); ++i)
       if (!process(i, &short_of)) failed = true;
     reset_run_state();
     if (!scratch.empty()) remove_spool(scratch);
@@ -550,13 +546,18 @@ class Batch {
     return s;
   }
 
+  // Before a report: no figures yet, and nothing compared with the baseline.
+  void clear_figures() {
+    survey = empty_survey();
+    compared = BaselineView{};
+    compared.base = &baseline;
+  }
+
   // One report: its files and its summary. False when anything failed; *short_of set when its
   // figures fail the check.
   bool process(int report, bool *short_of) {
     reset_run_state();
-    survey = empty_survey();
-    compared = BaselineView{};
-    compared.base = &baseline;
+    clear_figures();
     std::array<char, PATH_SIZE> folder{};
     if (!options.summary_only && !folder_of(report, folder)) {
       tell_reason(report_path(report), std::strerror(ENAMETOOLONG));

@@ -22,6 +22,9 @@ std::size_t digits(std::string_view s, std::size_t at) {
   return n;
 }
 
+// True when word is a whole number: decimal digits and nothing else.
+bool whole_number(std::string_view word) { return !word.empty() && digits(word, 0) == word.size(); }
+
 // The value of a word that is wholly a decimal number; false for anything else ("1.5E-",
 // "6.0D-02", "inf", "0x10", "5.0E-02-6.0E-02"). Beyond the range of double: an infinity or a zero
 // with the number's sign, as the effective-mass rows read it.
@@ -75,7 +78,7 @@ bool read_participation_row(std::string_view line, ParticipationRow *row) {
   ParticipationRow read{};
   std::size_t at = 0;
   std::string_view word = next_word(line, at);
-  if (word.empty() || digits(word, 0) != word.size()) return false;
+  if (!whole_number(word)) return false;
   auto result = std::from_chars(word.data(), word.data() + word.size(), read.mode);
   if (result.ec != std::errc()) return false;  // beyond long long: no mode number
   for (double &factor : read.factors) {
@@ -90,7 +93,7 @@ bool begins_as_row(std::string_view line) {
   std::size_t at = 0;
   std::string_view word = next_word(line, at);
   double value = 0;
-  return !word.empty() && digits(word, 0) == word.size() && read_full_number(next_word(line, at), &value);
+  return whole_number(word) && read_full_number(next_word(line, at), &value);
 }
 
 bool has_spaced_title(std::string_view line) {
