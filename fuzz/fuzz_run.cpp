@@ -95,10 +95,10 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   settings.check = size > 3 && data[3] % 2 != 0;
   settings.compare = true;
   reader.reset(settings);
-  modalyx::survey_listener = &reader;
+  modalyx::pass_listener = &reader;
   std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
   bool opened = modalyx::run_passes();
-  modalyx::survey_listener = nullptr;
+  modalyx::pass_listener = nullptr;
   std::fflush(stdout);
   if (!opened) std::abort();
   const modalyx::Survey survey = reader.finish();

@@ -1,6 +1,6 @@
 // modalyx: extracts the modal tables of an NE/Nastran SOL SEMODES report into seven text files.
 // Without arguments it holds the dialogue; with arguments it is the command-line form for scripts.
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/run.h"
 
 int main(int argc, char **argv) {

@@ -41,12 +41,12 @@ Survey survey_of(const std::string &report, bool compare, std::string *transcrip
   settings.directions = directions;
   SurveyReader reader;
   reader.reset(settings);
-  survey_listener = listen ? &reader : nullptr;
+  pass_listener = listen ? &reader : nullptr;
   testing::internal::CaptureStdout();
   run_passes();
   std::fflush(stdout);
   std::string console = testing::internal::GetCapturedStdout();
-  survey_listener = nullptr;
+  pass_listener = nullptr;
   if (transcript != nullptr) {
     *transcript = console;
     for (const char *name : testing_support::OUTPUT_NAMES)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/name_list.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "support.h"
 
 #ifdef _WIN32

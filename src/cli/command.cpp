@@ -19,7 +19,7 @@
 #include "common/terminal.h"
 #include "driver/file_slots.h"
 #include "driver/output_set.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "driver/run.h"
 #include "survey/baseline.h"
 #include "survey/survey.h"
@@ -493,9 +493,9 @@ class Batch {
       *folder_made = true;
     }
     survey_reader.reset(survey_settings());
-    survey_listener = &survey_reader;
+    pass_listener = &survey_reader;
     bool ran = run_passes(options.summary_only ? scratch.c_str() : folder);
-    survey_listener = nullptr;
+    pass_listener = nullptr;
     return ran;
   }
 
@@ -594,9 +594,9 @@ class Batch {
     }
     SurveySettings settings = survey_settings();
     survey_reader.reset(settings);
-    survey_listener = &survey_reader;
+    pass_listener = &survey_reader;
     bool ran = run_passes(scratch.c_str());
-    survey_listener = nullptr;
+    pass_listener = nullptr;
     if (!ran) close_slot(SLOT_INPUT);
     end_set(false);
     if (!ran || run_failed) return false;

@@ -1,6 +1,6 @@
 #include "cli/dropped.h"
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 namespace {

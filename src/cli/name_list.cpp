@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 namespace {

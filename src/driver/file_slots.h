@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/outputs.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 

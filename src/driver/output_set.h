@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 

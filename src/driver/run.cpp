@@ -9,7 +9,7 @@
 
 #include "driver/file_slots.h"
 #include "driver/output_set.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"

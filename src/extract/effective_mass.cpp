@@ -2,7 +2,7 @@
 #include "driver/file_slots.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
-#include "survey/listener.h"
+#include "extract/listener.h"
 
 namespace modalyx {
 namespace {
@@ -17,37 +17,37 @@ void extract_effective_mass() {
   // "TOTAL" rows of earlier tables (part definitions, bulk data counts) are passed over: only the
   // "TOTAL" row after the title ends the copy.
   if (!find_line_with(MEM_TITLE, MEM_BOUND)) {
-    if (survey_listener != nullptr)
-      survey_listener->section(SECTION_MEM, input_ended() ? Seen::report_end : Seen::bound, MEM_BOUND);
+    if (pass_listener != nullptr)
+      pass_listener->section(SECTION_MEM, input_ended() ? Seen::report_end : Seen::bound, MEM_BOUND);
   } else {
-    if (survey_listener != nullptr) survey_listener->section(SECTION_MEM, Seen::found, MEM_BOUND);
+    if (pass_listener != nullptr) pass_listener->section(SECTION_MEM, Seen::found, MEM_BOUND);
     put_slot(SLOT_MEM, line_buf.data());
     put_slot(SLOT_MEM, " ");
     long copied = 0;
     while (read_line()) {
       echo_line(SLOT_MEM);
-      if (survey_listener != nullptr) survey_listener->mem_line(line_buf.data(), true);
+      if (pass_listener != nullptr) pass_listener->mem_line(line_buf.data(), true);
       if (has_marker("TOTAL")) break;
       if (++copied > MEM_LINES) {
         say("\n mem.out: the copy stopped at its limit of 501 lines, before a TOTAL line \n");
-        if (survey_listener != nullptr) survey_listener->mem_cut();
+        if (pass_listener != nullptr) pass_listener->mem_cut();
         break;
       }
     }
     // The survey counts every row of the table past the copy's limit, to its "TOTAL" line, but no
     // further than the title search's own bound of lines after the title: a table without TOTAL
     // followed by an endless stream must not hold the run.
-    if (copied > MEM_LINES && survey_listener != nullptr) {
+    if (copied > MEM_LINES && pass_listener != nullptr) {
       long lines = copied + 1;
       bool total = false;
       for (; lines < MEM_BOUND && read_line(); ++lines) {
-        survey_listener->mem_line(line_buf.data(), false);
+        pass_listener->mem_line(line_buf.data(), false);
         if (has_marker("TOTAL")) {
           total = true;
           break;
         }
       }
-      if (!total && lines >= MEM_BOUND) survey_listener->mem_bound(MEM_BOUND);
+      if (!total && lines >= MEM_BOUND) pass_listener->mem_bound(MEM_BOUND);
     }
   }
   rewind_input();

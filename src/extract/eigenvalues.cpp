@@ -5,7 +5,7 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
-#include "survey/listener.h"
+#include "extract/listener.h"
 
 namespace modalyx {
 
@@ -56,12 +56,12 @@ void read_rows() {
     if ((!has_marker("E+") && !has_marker("E-")) || !is_data_row()) continue;
     split_words(7);
     write_row(token_value[3]);
-    if (survey_listener != nullptr) survey_listener->eigen_row(token_value[3]);
+    if (pass_listener != nullptr) pass_listener->eigen_row(token_value[3]);
     if (freq_count < FREQ_CAPACITY) {
       freq_table[freq_count++] = token_value[3];
     } else if (!told_full) {
       told_full = true;
-      if (survey_listener != nullptr) survey_listener->frequencies_full(FREQ_CAPACITY);
+      if (pass_listener != nullptr) pass_listener->frequencies_full(FREQ_CAPACITY);
       say("\n more than 2000 modes: modes past 2000 will have no frequency in the joined tables \n");
     }
   }
@@ -73,8 +73,8 @@ void extract_eigenvalues() {
   scan_count = 0;
   while (!eigen_done) {
     if (!find_line_with(EIGEN_TITLE, EIGEN_BOUND)) {
-      if (survey_listener != nullptr)
-        survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      if (pass_listener != nullptr)
+        pass_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
       return;
     }
     read_line();  // the line after the title is not looked at
@@ -82,7 +82,7 @@ void extract_eigenvalues() {
     if (has_marker("CYCLES")) {
       read_line();
       if (has_marker("NUMBER")) {
-        if (survey_listener != nullptr) survey_listener->section(SECTION_EIGEN, Seen::found, EIGEN_BOUND);
+        if (pass_listener != nullptr) pass_listener->section(SECTION_EIGEN, Seen::found, EIGEN_BOUND);
         read_rows();
         eigen_done = true;
         close_slot(SLOT_FN);
@@ -92,8 +92,8 @@ void extract_eigenvalues() {
     ++scan_count;
     // At the end of the report every later turn would meet the same last line and fail alike.
     if (scan_count >= EIGEN_BOUND || input_ended()) {
-      if (survey_listener != nullptr)
-        survey_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
+      if (pass_listener != nullptr)
+        pass_listener->section(SECTION_EIGEN, input_ended() ? Seen::report_end : Seen::bound, EIGEN_BOUND);
       return;
     }
   }

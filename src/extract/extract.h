@@ -14,7 +14,7 @@ extern std::array<double, FREQ_CAPACITY> freq_table;
 // Entries of freq_table filled.
 extern int freq_count;
 
-// Each pass also tells the survey's listener (survey/listener.h), when one is set, what it finds.
+// Each pass also tells the survey's listener (extract/listener.h), when one is set, what it finds.
 
 // The real eigenvalue table: "fn.out", the console and freq_table; closes "fn.out".
 void extract_eigenvalues();

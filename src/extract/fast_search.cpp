@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
 #include "extract/wide_scan.h"

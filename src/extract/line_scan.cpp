@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "driver/file_slots.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "extract/number_forms.h"
 #include "extract/report_input.h"
 

@@ -5,7 +5,7 @@
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
-#include "survey/listener.h"
+#include "extract/listener.h"
 
 namespace modalyx {
 namespace {
@@ -19,17 +19,17 @@ constexpr int MASS_EXTRA_LINES = 16;  // line pieces the survey may read past th
 void extract_total_mass() {
   scan_count = 0;
   if (!find_line_with(MASS_MARKER, MASS_BOUND)) {
-    if (survey_listener != nullptr)
-      survey_listener->section(SECTION_MASS, input_ended() ? Seen::report_end : Seen::bound, MASS_BOUND);
+    if (pass_listener != nullptr)
+      pass_listener->section(SECTION_MASS, input_ended() ? Seen::report_end : Seen::bound, MASS_BOUND);
     say("\n\n");
     return;
   }
   for (int i = 1; i < MASS_LINES; ++i) {
-    if (survey_listener != nullptr) survey_listener->mass_line(line_buf.data());
+    if (pass_listener != nullptr) pass_listener->mass_line(line_buf.data());
     show_line();
     echo_line(SLOT_MASS);
     if (!read_line()) {
-      if (survey_listener != nullptr) survey_listener->section(SECTION_MASS, Seen::cut, MASS_BOUND);
+      if (pass_listener != nullptr) pass_listener->section(SECTION_MASS, Seen::cut, MASS_BOUND);
       say("\n\n mass not found: the report ends inside the mass summary \n\n");
       return;
     }
@@ -38,9 +38,9 @@ void extract_total_mass() {
   echo_line(SLOT_MASS);
   // The fifth line gives the total mass: its second word as the split leaves it (an earlier
   // line's when it has none). The survey reads the direction rows by their labels instead.
-  if (survey_listener != nullptr) {
-    survey_listener->mass_line(line_buf.data());
-    survey_listener->section(SECTION_MASS, Seen::found, MASS_BOUND);
+  if (pass_listener != nullptr) {
+    pass_listener->mass_line(line_buf.data());
+    pass_listener->section(SECTION_MASS, Seen::found, MASS_BOUND);
   }
   split_words(5);
   double total_mass = token_value[1] * G_TOTAL;
@@ -57,9 +57,9 @@ void extract_total_mass() {
   // A line longer than a piece shifts the rows past the five lines of the file: the survey may read
   // on, a few lines, for the rows it still lacks. The files are written by then.
   for (int extra = 0;
-       extra < MASS_EXTRA_LINES && survey_listener != nullptr && survey_listener->wants_mass_lines() && read_line();
+       extra < MASS_EXTRA_LINES && pass_listener != nullptr && pass_listener->wants_mass_lines() && read_line();
        ++extra)
-    survey_listener->mass_line(line_buf.data());
+    pass_listener->mass_line(line_buf.data());
 }
 
 }  // namespace modalyx

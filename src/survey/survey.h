@@ -4,7 +4,7 @@
 // are not read back: the figures count every row of the report's tables, whatever the files' limits.
 //
 //   SurveyReader reader;
-//   reader.reset(settings);  survey_listener = &reader;  ...the passes...
+//   reader.reset(settings);  pass_listener = &reader;  ...the passes...
 //   Survey survey = reader.finish();
 #pragma once
 
@@ -16,7 +16,7 @@
 
 #include "common/mass_row.h"
 #include "survey/compare.h"
-#include "survey/listener.h"
+#include "extract/listener.h"
 #include "survey/participation_rows.h"
 
 namespace modalyx {
@@ -110,7 +110,7 @@ struct Survey {
 };
 
 // Listens to the passes of one report and works out its Survey.
-class SurveyReader final : public SurveyListener {
+class SurveyReader final : public PassListener {
  public:
   // Forgets the report, for the next one, and sets what its figures are judged by.
   void reset(const SurveySettings &settings);

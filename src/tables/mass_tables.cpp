@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "driver/file_slots.h"
-#include "driver/platform.h"
+#include "platform/platform.h"
 #include "extract/extract.h"
 #include "extract/number_forms.h"
 

@@ -1,6 +1,7 @@
-// What the passes tell the survey as they read: the small interface by which the passes report to
-// the survey without knowing it, so that the survey needs nothing of theirs. The dialogue sets no
-// listener; the command-line form sets its survey here for the length of a report.
+// What the passes tell whoever listens as they read: the interface is the passes' own, defined
+// below everything that implements it (the survey), so that the passes know nothing of their
+// listeners. The dialogue has no listener; the command-line form's run of one report passes its
+// survey in with the request.
 #pragma once
 
 namespace modalyx {
@@ -20,9 +21,9 @@ enum class Seen {
   cut,         // found, but the report ends inside it (the mass summary)
 };
 
-class SurveyListener {
+class PassListener {
  public:
-  virtual ~SurveyListener() = default;
+  virtual ~PassListener() = default;
   // The section's search ended; bound is the search's bound in lines.
   virtual void section(int section, Seen seen, long bound) = 0;
   // One row of the eigenvalue table, in order.
@@ -51,7 +52,8 @@ class SurveyListener {
   virtual bool wants_mass_lines() const = 0;
 };
 
-// The listener the passes tell; nullptr when none listens.
-extern SurveyListener *survey_listener;
+// The listener the passes tell while a report is read; nullptr when none listens. Set and cleared
+// by the run of one report only.
+extern PassListener *pass_listener;
 
 }  // namespace modalyx

@@ -2,7 +2,7 @@
 // folders, the console, the key wait, the program's arguments, how the program was started, input
 // copied to a file of its own, and two byte searches that only the C libraries of POSIX systems
 // provide.
-#include "driver/platform.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <array>
