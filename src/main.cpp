@@ -1,7 +1,7 @@
 // modalyx: extracts the modal tables of an NE/Nastran SOL SEMODES report into seven text files.
 // Without arguments it holds the dialogue; with arguments it is the command-line form for scripts.
-#include "platform/platform.h"
 #include "driver/run.h"
+#include "platform/platform.h"
 
 int main(int argc, char **argv) {
   // Before any file is opened: a closed standard stream would hand its number to an output.

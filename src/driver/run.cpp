@@ -9,10 +9,10 @@
 
 #include "driver/file_slots.h"
 #include "driver/output_set.h"
-#include "platform/platform.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
+#include "platform/platform.h"
 #include "tables/mass_tables.h"
 
 namespace modalyx {

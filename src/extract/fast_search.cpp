@@ -29,10 +29,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "extract/line_scan.h"
 #include "extract/report_input.h"
 #include "extract/wide_scan.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "driver/file_slots.h"
-#include "platform/platform.h"
 #include "extract/number_forms.h"
 #include "extract/report_input.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 

@@ -4,8 +4,8 @@
 #include "driver/file_slots.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
-#include "extract/number_forms.h"
 #include "extract/listener.h"
+#include "extract/number_forms.h"
 
 namespace modalyx {
 namespace {

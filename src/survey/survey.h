@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/mass_row.h"
-#include "survey/compare.h"
 #include "extract/listener.h"
+#include "survey/compare.h"
 #include "survey/participation_rows.h"
 
 namespace modalyx {

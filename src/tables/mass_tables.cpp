@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "driver/file_slots.h"
-#include "platform/platform.h"
 #include "extract/extract.h"
 #include "extract/number_forms.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 
