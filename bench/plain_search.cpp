@@ -12,8 +12,8 @@ int main(int argc, char **argv) {
     std::fputs("usage: plain_search REPORT\n", stderr);
     return 2;
   }
-  modalyx::reset_run_state();
   modalyx::block_search = false;
-  std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "%s", argv[1]);
-  return modalyx::run_passes() ? 0 : 1;
+  modalyx::PassRequest request;
+  request.name = argv[1];
+  return modalyx::run_report_passes(request).ran ? 0 : 1;
 }

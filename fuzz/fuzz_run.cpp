@@ -57,21 +57,21 @@ std::string slurp(const char *name) {
 std::string run_once(bool block, modalyx::SearchWidth width = modalyx::widest_search_width(),
                      std::size_t read_size = modalyx::BLOCK_CAPACITY, long checkpoint_step = 1000000) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
-  modalyx::reset_run_state();
   modalyx::block_search = block;
   modalyx::use_search_width(width);
   modalyx::read_size = read_size;
   modalyx::checkpoint_step = checkpoint_step;
-  std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
-  bool opened = modalyx::run_passes();
+  modalyx::PassRequest request;
+  request.name = "report.out";
+  modalyx::PassResult result = modalyx::run_report_passes(request);
   std::fflush(stdout);
-  if (!opened || modalyx::run_failed) std::abort();
+  if (!result.ran || result.failed) std::abort();
   modalyx::read_size = modalyx::BLOCK_CAPACITY;
   modalyx::checkpoint_step = 1000000;
   modalyx::use_search_width(modalyx::widest_search_width());
   std::string all = slurp("console.txt");
-  for (int slot = modalyx::SLOT_FN; slot <= modalyx::SLOT_FN_MEM_386; ++slot) {
-    const char *name = modalyx::file_names[static_cast<std::size_t>(slot)].data();
+  for (int output = 0; output < modalyx::PASS_OUTPUTS; ++output) {
+    const char *name = modalyx::OUTPUT_FILES[static_cast<std::size_t>(output)];
     all += std::string("\n=== ") + name + "\n" + slurp(name);
   }
   return all;
@@ -84,7 +84,6 @@ std::string run_once(bool block, modalyx::SearchWidth width = modalyx::widest_se
 // characters, bytes that are no UTF-8), for each status a record may carry.
 void check_writers(const std::uint8_t *data, std::size_t size) {
   if (std::freopen("console.txt", "w", stdout) == nullptr) std::abort();
-  modalyx::reset_run_state();
   modalyx::SurveyReader reader;
   modalyx::SurveySettings settings;
   settings.criterion = size > 0 ? 1 + data[0] % 100 : 90;
@@ -95,10 +94,10 @@ void check_writers(const std::uint8_t *data, std::size_t size) {
   settings.check = size > 3 && data[3] % 2 != 0;
   settings.compare = true;
   reader.reset(settings);
-  modalyx::pass_listener = &reader;
-  std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "report.out");
-  bool opened = modalyx::run_passes();
-  modalyx::pass_listener = nullptr;
+  modalyx::PassRequest request;
+  request.name = "report.out";
+  request.listener = &reader;
+  bool opened = modalyx::run_report_passes(request).ran;
   std::fflush(stdout);
   if (!opened) std::abort();
   const modalyx::Survey survey = reader.finish();
@@ -212,8 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   auto n = static_cast<long long>(size);
   if (plain_reads > 4 * (n + 2) + 2100) fail("too many reads for the report's size");
   if (modalyx::freq_count > modalyx::FREQ_CAPACITY) fail("freq_count beyond its capacity");
-  for (int slot = modalyx::SLOT_FN; slot <= modalyx::SLOT_FN_MEM_386; ++slot) {
-    const char *name = modalyx::file_names[static_cast<std::size_t>(slot)].data();
+  for (int output = 0; output < modalyx::PASS_OUTPUTS; ++output) {
+    const char *name = modalyx::OUTPUT_FILES[static_cast<std::size_t>(output)];
     // A number of a few bytes can print as 300 digits, so the bound is generous but proportional.
     if (file_size(name) > 400 * (n + 1) + 4096) fail(name);
   }

@@ -1,5 +1,6 @@
 // modalyx: extracts the modal tables of an NE/Nastran SOL SEMODES report into seven text files.
 // Without arguments it holds the dialogue; with arguments it is the command-line form for scripts.
+#include "cli/command.h"
 #include "driver/run.h"
 #include "platform/platform.h"
 

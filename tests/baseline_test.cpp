@@ -34,26 +34,24 @@ Survey survey_of(const std::string &report, bool compare, std::string *transcrip
   ScratchDir dir;
   std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path);
-  reset_run_state();
-  std::snprintf(file_names[SLOT_INPUT].data(), NAME_SIZE, "%s", report.c_str());
   SurveySettings settings;
   settings.compare = compare;
   settings.directions = directions;
   SurveyReader reader;
   reader.reset(settings);
-  pass_listener = listen ? &reader : nullptr;
+  PassRequest request;
+  request.name = report;
+  request.listener = listen ? &reader : nullptr;
   testing::internal::CaptureStdout();
-  run_passes();
+  run_report_passes(request);
   std::fflush(stdout);
   std::string console = testing::internal::GetCapturedStdout();
-  pass_listener = nullptr;
   if (transcript != nullptr) {
     *transcript = console;
     for (const char *name : testing_support::OUTPUT_NAMES)
       *transcript += std::string("\n=== ") + name + "\n" + read_file(name);
   }
   std::filesystem::current_path(here);
-  reset_run_state();
   return reader.finish();
 }
 

@@ -214,14 +214,16 @@ TEST(Gate, SummaryOnlyMakesNothing) {
     EXPECT_EQ(2, run(dir.path, arguments).status) << arguments[1] << " " << arguments[2];
 
 #ifndef _WIN32  // Wine's temporary folder does not follow TMP and TEMP to a folder that is missing
-  // A temporary folder that cannot be used is named, and every report gets its failed record.
+  // Only a piped report needs the temporary folder, for its copy: one that cannot be used is named,
+  // that report gets its failed record and the others are read as ever.
   options.environment = temporary_folder(dir / "none");
-  options.arguments = {"--summary-only", "--format", "csv", "r.out", "r.out.again"};
-  RunResult no_temporary = run_program(dir.path, "", options);
+  options.arguments = {"--summary-only", "--format", "csv", "r.out", "-"};
+  RunResult no_temporary = run_program(dir.path, stiff_example(), options);
   EXPECT_EQ(1, no_temporary.status);
   EXPECT_NE(std::string::npos, no_temporary.error.find(dir / "none")) << no_temporary.error;
   EXPECT_EQ(3, occurrences(no_temporary.output, "\n")) << no_temporary.output;
-  EXPECT_EQ(2, occurrences(no_temporary.output, ",failed,")) << no_temporary.output;
+  EXPECT_EQ(1, occurrences(no_temporary.output, ",failed,")) << no_temporary.output;
+  EXPECT_EQ(1, occurrences(no_temporary.output, "\nr.out,,ok,")) << no_temporary.output;
 #endif
 }
 

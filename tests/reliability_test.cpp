@@ -95,7 +95,7 @@ TEST(Surroundings, ConsoleReaderThatGoesAwayDoesNotStopTheRun) {
   for (const char *name : OUTPUT_NAMES) std::remove((dir / name).c_str());
   RunResult r = run_program(dir.path, "r.out\n", {false, {}, {}, true});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("modalyx: failed to write standard output\n", r.error);
+  EXPECT_EQ("modalyx: failed to write standard output: Broken pipe\n", r.error);
   for (const char *name : OUTPUT_NAMES) EXPECT_EQ(files[name], read_file(dir / name)) << name;
 
   // The command-line form names standard output and gives the system's reason.

@@ -30,12 +30,12 @@ std::string run_in_process(const std::string &report, bool block,
   ScratchDir dir;
   std::string here = std::filesystem::current_path().string();
   std::filesystem::current_path(dir.path);
-  modalyx::reset_run_state();
   modalyx::block_search = block;
   modalyx::use_search_width(width);
-  std::snprintf(modalyx::file_names[modalyx::SLOT_INPUT].data(), modalyx::NAME_SIZE, "%s", report.c_str());
+  modalyx::PassRequest request;
+  request.name = report;
   testing::internal::CaptureStdout();
-  modalyx::run_passes();
+  modalyx::run_report_passes(request);
   std::fflush(stdout);
   std::string all = testing::internal::GetCapturedStdout();
   for (const char *name : OUTPUT_NAMES) all += std::string("\n=== ") + name + "\n" + read_file(name);

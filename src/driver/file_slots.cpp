@@ -7,6 +7,7 @@
 
 #include "common/terminal.h"
 #include "driver/output_set.h"
+#include "driver/run.h"
 
 namespace modalyx {
 
@@ -45,10 +46,11 @@ std::string safe_reason(const char *reason) {
 
 void say(const char *text) {
   if (console == nullptr) return;
-  if (console == stdout && console_is_terminal())
-    std::fputs(visible_controls(text).c_str(), console);
-  else
-    std::fputs(text, console);
+  errno = 0;
+  int put = console == stdout && console_is_terminal() ? std::fputs(visible_controls(text).c_str(), console)
+                                                       : std::fputs(text, console);
+  // The reason is kept now: by the end of the run errno says something else.
+  if (put == EOF && console == stdout) note_standard_output(true);
 }
 
 std::string first_failure_name;
@@ -124,17 +126,42 @@ std::FILE *reopen_slot(int slot) {
   return set_active() ? reopen_output(slot - SLOT_FN) : open_reading(file_names[slot].data());
 }
 
+namespace {
+// Why a write into an open output failed first (the system's reason, kept at the failed call: by
+// the close errno may say something else); 0 when none did.
+int write_error = 0;
+
+void note_write(bool ok) {
+  if (!ok && write_error == 0) write_error = errno != 0 ? errno : EIO;
+}
+}  // namespace
+
+void put_bytes(std::FILE *f, const char *data, std::size_t size) {
+  errno = 0;
+  note_write(std::fwrite(data, 1, size, f) == size);
+}
+
 bool close_in_folder(std::FILE *f, const char *path) {
   // A full disk often shows only when the last buffer is flushed by fclose.
   bool failed = std::ferror(f) != 0;
-  errno = failed ? EIO : 0;  // a write that failed earlier may have left no reason of its own
-  if (std::fclose(f) != 0) failed = true;
-  if (failed) report_failure("write", path);
+  int reason = failed ? (write_error != 0 ? write_error : EIO) : 0;
+  errno = 0;
+  if (std::fclose(f) != 0) {
+    failed = true;
+    if (reason == 0) reason = errno != 0 ? errno : EIO;
+  }
+  write_error = 0;
+  if (failed) {
+    errno = reason;
+    report_failure("write", path);
+  }
   return !failed;
 }
 
 void put_slot(int slot, const char *text) {
-  if (file_slots[slot] != nullptr) std::fputs(text, file_slots[slot]);
+  if (file_slots[slot] == nullptr) return;
+  errno = 0;
+  note_write(std::fputs(text, file_slots[slot]) != EOF);
 }
 
 void reset_file_slots() {
@@ -146,6 +173,7 @@ void reset_file_slots() {
     if (file_names[i][0] != '\0') file_names[i][0] = '\0';
   }
   run_failed = false;
+  write_error = 0;
   first_failure_name.clear();
   first_failure_reason.clear();
 }

@@ -83,7 +83,12 @@ std::FILE *open_in_folder(const char *folder, const char *name, std::array<char,
 // written, its temporary.
 std::FILE *reopen_slot(int slot);
 
-// Closes an output file; a write or close that failed is reported by its path.
+// Writes size bytes to an output file; a failure is told when it is closed, with the reason the
+// failed write had.
+void put_bytes(std::FILE *f, const char *data, std::size_t size);
+
+// Closes an output file; a write or close that failed is reported by its path, with the reason of
+// the first failed write (a full disk: "No space left on device").
 // False when anything failed.
 bool close_in_folder(std::FILE *f, const char *path);
 

@@ -112,19 +112,27 @@ int finish(int status) {
   errno = 0;
   if (std::fflush(stdout) != 0) note_standard_output();
   if (std::ferror(stdout) != 0 || standard_output_error != 0) {
+    const char *reason = std::strerror(standard_output_error != 0 ? standard_output_error : EIO);
     if (command_form)
-      std::fprintf(stderr, "modalyx: standard output: %s\n",
-                   std::strerror(standard_output_error != 0 ? standard_output_error : EIO));
+      std::fprintf(stderr, "modalyx: standard output: %s\n", reason);
     else
-      std::fputs("modalyx: failed to write standard output\n", stderr);
+      std::fprintf(stderr, "modalyx: failed to write standard output: %s\n", reason);
     return 1;
   }
   return status;
 }
 
-bool run_passes(const char *folder) {
+namespace {
+
+// Opens the report named in file_names[SLOT_INPUT] (unless slot 0 holds it already) and, when
+// files are kept, the seven outputs in folder (the current folder when empty); runs the passes
+// and closes every file. The outputs are written as a set (output_set.h): into the caller's set
+// when it began one, else into a set of its own in folder. A set of the run's own is renamed into
+// place at the end unless a failure was reported; the caller's is left open for its extras. False
+// when a file did not open or an output is the report itself (told); then no pass ran.
+bool run_passes(const char *folder, bool keep_files) {
   if (file_slots[SLOT_INPUT] == nullptr) file_slots[SLOT_INPUT] = open_report(file_names[SLOT_INPUT].data());
-  for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) {
+  for (int i = SLOT_FN; keep_files && i <= SLOT_FN_MEM_386; ++i) {
     auto &name = file_names[i];
     const char *output = OUTPUT_NAMES[i - SLOT_FN];
     int length = std::snprintf(name.data(), sizeof name, "%s", join_path(folder, output).c_str());
@@ -139,7 +147,8 @@ bool run_passes(const char *folder) {
   // The dialogue's files are written as a set too, in the current folder; a caller that began a
   // set of its own ends it itself, after its own files.
   bool own_set = false;
-  for (int i = SLOT_INPUT; i <= SLOT_FN_MEM_386; ++i) {
+  const int last = keep_files ? SLOT_FN_MEM_386 : SLOT_INPUT;
+  for (int i = SLOT_INPUT; i <= last; ++i) {
     if (i == SLOT_FN && !set_active()) {
       folder_handle here;
       const char *owner = nullptr;
@@ -158,7 +167,7 @@ bool run_passes(const char *folder) {
       return false;
     }
     say_name(" File: ", file_names[i].data(), " opened. \n");
-    if (i == SLOT_INPUT && !report_is_safe()) {
+    if (i == SLOT_INPUT && keep_files && !report_is_safe()) {
       close_slot(SLOT_INPUT);
       return false;
     }
@@ -174,17 +183,67 @@ bool run_passes(const char *folder) {
   extract_total_mass();
 
   for (int i = SLOT_INPUT; i <= SLOT_PF; ++i) close_slot(i);
-  build_mass_tables();
+  // Without files the joined tables have nothing to read back and no file to go to.
+  if (keep_files) build_mass_tables();
   for (int i = SLOT_FN_MEM; i <= SLOT_FN_MEM_386; ++i) close_slot(i);
   if (own_set && !end_set(!run_failed)) run_failed = true;
   return true;
 }
 
-void reset_run_state() {
+// Returns the passes' state to its start, so that they can run again in one process. A set the
+// caller began is left to the run.
+void reset_passes() {
   reset_file_slots();
-  end_set(false);
   reset_line_scan();
   reset_extract();
+}
+
+// One further file of the report, written whole into its set; false when it could not be (told).
+bool write_extra(const char *folder, const ExtraOutput &extra) {
+  std::array<char, PATH_SIZE> path{};
+  std::FILE *f = open_in_folder(folder, OUTPUT_FILES[static_cast<std::size_t>(extra.output)], path);
+  if (f == nullptr) return false;
+  put_bytes(f, extra.content.data(), extra.content.size());
+  return close_in_folder(f, path.data());
+}
+
+}  // namespace
+
+void set_voice(Voice voice) {
+  command_form = voice == Voice::command;
+  console = command_form ? nullptr : stdout;
+  messages = command_form ? stderr : stdout;
+}
+
+PassResult run_report_passes(const PassRequest &request) {
+  reset_passes();
+  PassResult result;
+  file_slots[SLOT_INPUT] = request.report;
+  int length = std::snprintf(file_names[SLOT_INPUT].data(), sizeof file_names[SLOT_INPUT], "%s", request.name.c_str());
+  if (length < 0 || static_cast<std::size_t>(length) >= sizeof file_names[SLOT_INPUT]) {
+    tell_too_long(request.name.c_str());
+    close_slot(SLOT_INPUT);
+  } else {
+    pass_listener = request.listener;
+    result.ran = run_passes(request.folder.c_str(), request.keep_files);
+    pass_listener = nullptr;
+  }
+  bool kept = result.ran && !run_failed;
+  if (kept && request.keep_files && set_active() && request.extras) {
+    for (const ExtraOutput &extra : request.extras())
+      if (!write_extra(request.folder.c_str(), extra)) {
+        run_failed = true;
+        break;
+      }
+    kept = !run_failed;
+  }
+  // The files, the extras included, are renamed into place together.
+  if (set_active() && !end_set(kept)) run_failed = true;
+  result.failed = !result.ran || run_failed;
+  result.file = first_failure_name;
+  result.reason = first_failure_reason;
+  reset_passes();
+  return result;
 }
 
 int run() {
@@ -199,12 +258,13 @@ int run() {
     tell_too_long("");
     return finish(1);
   }
-  if (!run_passes()) return finish(1);
+  if (!run_passes("", true)) return finish(1);
 
   say("\n Output Files \n");
   for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) say_name("\n ", file_names[i].data(), " ");
   say("\n\n press any key to continue \n");
-  std::fflush(stdout);
+  errno = 0;
+  if (std::fflush(stdout) != 0) note_standard_output();
   wait_for_key();
   return finish(run_failed ? 1 : 0);
 }

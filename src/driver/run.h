@@ -1,18 +1,55 @@
-// The run: the dialogue form, the command-line form, and the sequence of passes both share.
+// The run: the dialogue, and the one call by which the command-line form runs the passes on a
+// report. Both share the sequence of passes.
 #pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "extract/listener.h"
 
 namespace modalyx {
 
-// Opens the report named in file_names[SLOT_INPUT] (unless slot 0 holds it already) and the seven
-// outputs in folder (the current folder when empty), runs the passes and closes every file. The
-// outputs are written as a set (output_set.h): into the caller's set when it began one, else into
-// a set of its own in folder, renamed into place at the end unless a failure was reported. False
-// when a file did not open or an output is the report itself (the console says which); then no
-// pass ran.
-bool run_passes(const char *folder = "");
+// How the program speaks, chosen once at the start: the dialogue's words and echo lines on standard
+// output, or the command line's "modalyx: NAME: reason" on standard error without echo lines.
+enum class Voice { dialogue, command };
+void set_voice(Voice voice);
 
-// Returns all program-wide state to its start, so that run_passes can run again in one process.
-void reset_run_state();
+// A file written into a report's set beside the seven: its index in OUTPUT_FILES and its content.
+struct ExtraOutput {
+  int output = 0;
+  std::string content;
+};
+
+// One report for the command-line form.
+struct PassRequest {
+  std::FILE *report = nullptr;      // open, at its start; closed by the run whatever happens
+  std::string name;                 // the report as messages name it
+  std::string folder;               // where its files go ("" the current folder)
+  PassListener *listener = nullptr;  // told what the passes read; may be null
+  // False: nothing is written, the passes run for the listener alone (a summary without files, the
+  // baseline) and the joined tables are not built.
+  bool keep_files = true;
+  // Called after the passes, while the set is still open: the further files of the report, made
+  // from what the listener was told. A set the caller began (begin_set) is ended by the run, with
+  // these files in it.
+  std::function<std::vector<ExtraOutput>()> extras;
+};
+
+// What became of it.
+struct PassResult {
+  bool ran = false;     // the passes ran
+  bool failed = false;  // a file did not open, was refused, or failed to be written or renamed
+  std::string file;     // the first failure: the file it concerns, as told
+  std::string reason;   // and the system's reason
+};
+
+// Runs the passes on one report: resets the run's state, opens the outputs (as a set of its own
+// in folder unless the caller began one), runs the passes, writes the extras, closes every file
+// and ends the set, renaming it into place only when nothing failed. Every failure is told as it
+// happens; the first is in the result.
+PassResult run_report_passes(const PassRequest &request);
 
 // The dialogue: banner, report name, files, passes, output list and key wait. Returns the exit status.
 int run();
@@ -25,9 +62,5 @@ int finish(int status);
 // tell: by then errno may hold the reason of something else. failed: the write said so itself (a
 // write past stdio leaves no error on the stream).
 void note_standard_output(bool failed = false);
-
-// The command-line form: modalyx [--output-dir DIR] REPORT..., --help, --version. args[0] is the
-// program. Returns the exit status.
-int run_command(int count, char **args);
 
 }  // namespace modalyx

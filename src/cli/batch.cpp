@@ -1,0 +1,353 @@
+#include "cli/batch.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/extras.h"
+#include "cli/failure.h"
+#include "cli/folders.h"
+#include "cli/input.h"
+#include "cli/name_list.h"
+#include "cli/plan.h"
+#include "cli/safety.h"
+#include "common/terminal.h"
+#include "driver/run.h"
+#include "platform/platform.h"
+#include "survey/baseline.h"
+#include "survey/survey.h"
+#include "survey/writers.h"
+
+namespace modalyx {
+namespace {
+
+constexpr const char *STANDARD_INPUT = "-";  // the report name that stands for standard input
+constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name gives one
+constexpr const char *NO_SECTIONS = "no section of a normal-modes report found (another solver's report?)";
+
+// A record on standard output with one write of its own, so that records of runs side by side
+// into one pipe never interleave.
+void write_record(const std::string &record) {
+  errno = 0;
+  if (!write_at_once(stdout, record.data(), record.size())) note_standard_output(true);
+}
+
+class Batch {
+ public:
+  Batch(Options given, bool dropped_onto_program)
+      : options(std::move(given)), dropped(dropped_onto_program), extras(extra_files(options)) {}
+
+  // The run after the command line was read; its exit status.
+  int run() {
+    if (options.baseline && *options.baseline == STANDARD_INPUT) standard_input_used = true;
+    for (const std::string &report : options.reports) {
+      if (report != STANDARD_INPUT) continue;
+      if (standard_input_used) return usage_error("standard input given twice: -");
+      standard_input_used = true;
+    }
+    bool usage = false;
+    std::string problem = read_lists(&usage);
+    if (!problem.empty() && usage) return usage_error(problem);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "modalyx: %s\n", problem.c_str());
+      return finish(1);
+    }
+    if (options.reports.empty()) return usage_error("no report given");
+    for (int i = 0; options.baseline && i < report_count(); ++i)
+      if (is_baseline(i)) return usage_error("the baseline given again as a report: " + shown_name(report_path(i)));
+
+    // The same report twice is refused whatever the run makes: its summary would be given twice.
+    plan_reports();
+    if (plan.named_twice)
+      return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
+    if (options.summary_only) bases.assign(options.reports.size(), std::string());
+    if (!options.summary_only && !reports_are_safe(SafetyCheck{options.reports, plan.folders, options.baseline, extras}))
+      return finish(1);
+
+    if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()));
+    bool failed = false;
+    bool short_of = false;
+    if (options.baseline && !read_baseline()) {
+      // Without its baseline no report can be what was asked: each fails, for the reason told once.
+      for (int i = 0; i < report_count(); ++i) {
+        clear_figures();
+        failure = baseline_failure;
+        summarise(report_path(i), "", false, "failed");
+      }
+      return finish(1);
+    }
+    for (int i = 0; i < report_count(); ++i)
+      if (!process(i, &short_of)) failed = true;
+    return finish(failed ? 1 : options.check && short_of ? STATUS_CHECK : 0);
+  }
+
+ private:
+  int report_count() const { return static_cast<int>(options.reports.size()); }
+  const char *report_path(int report) const { return options.reports[static_cast<std::size_t>(report)].c_str(); }
+  bool from_standard_input(int report) const {
+    return options.reports[static_cast<std::size_t>(report)] == STANDARD_INPUT;
+  }
+  std::string stdin_name() const { return options.stdin_name ? *options.stdin_name : STDIN_NAME; }
+
+  // The report's summary in the form asked for, with one write. A report that failed has a record
+  // only in CSV and JSON, where every report has one, saying why it failed.
+  void summarise(const char *report, const std::string &folder, bool has_folder, const char *status) {
+    std::string reason = failure.empty() ? std::string() : failure.for_report(report);
+    Subject subject{report,
+                    has_folder,
+                    folder,
+                    status,
+                    std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
+                    options.baseline ? &compared : nullptr,
+                    host_path_rules().backslash_separates ? '\\' : '/'};
+    std::string record;
+    Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
+    writer(survey, subject, record);
+    write_record(record);
+  }
+
+  // What the figures of every report are judged by.
+  SurveySettings survey_settings() const {
+    SurveySettings settings;
+    settings.criterion = options.criterion;
+    settings.directions = options.directions;
+    settings.max_hz = options.max_hz;
+    settings.check = options.check;
+    settings.compare = options.baseline.has_value();
+    return settings;
+  }
+
+  // The record under -o of which report a folder's files are: its full path, or "stdin" and its
+  // name for a report read from standard input. Empty without -o, where folders record nothing.
+  std::string record_of(int report) const {
+    if (!options.output_dir) return {};
+    if (from_standard_input(report)) return std::string(STDIN_NAME) + " " + stdin_name();
+    std::array<char, PATH_SIZE> path{};
+    return canonical_path(report_path(report), path) ? std::string(path.data()) : std::string(report_path(report));
+  }
+
+  // The figures of the report whose passes ran, once: for its extra files, or after its run.
+  void take_figures() {
+    if (survey.finished) return;
+    survey = survey_reader.finish();
+    if (options.baseline) compared = compare_with(baseline, survey);
+  }
+
+  // The report's extra files, made from its figures.
+  std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder) {
+    take_figures();
+    Subject subject{report,
+                    true,
+                    folder,
+                    "ok",
+                    "",
+                    options.baseline ? &compared : nullptr,
+                    host_path_rules().backslash_separates ? '\\' : '/'};
+    std::vector<ExtraOutput> outputs;
+    for (const ExtraFile &extra : extras) {
+      outputs.push_back(ExtraOutput{extra.output, {}});
+      extra.writer(survey, subject, outputs.back().content);
+    }
+    return outputs;
+  }
+
+  // The passes, the survey and the extra files of one report whose files go into folder. False
+  // when anything failed.
+  bool run_report(int report, const std::string &base, const std::string &folder, bool *folder_made) {
+    ReportInput input;
+    const bool piped = from_standard_input(report);
+    const std::string shown = piped ? "standard input" : report_path(report);
+    if (!input.open(report_path(report), piped, options.summary_only ? nullptr : base.c_str(),
+                    options.output_dir.has_value(), shown, failure))
+      return false;
+    folder_handle handle;
+    if (!options.summary_only) {
+      if (!make_folders(base, options.output_dir.has_value(), folder, &handle, failure)) return false;
+      std::string record = record_of(report);
+      if (!begin_folder_set(handle, folder, options.output_dir ? record.c_str() : nullptr, options.replace, failure))
+        return false;
+      *folder_made = true;
+    }
+    survey_reader.reset(survey_settings());
+    PassRequest request;
+    request.report = input.take();
+    request.name = report_path(report);
+    request.folder = folder;
+    request.listener = &survey_reader;
+    request.keep_files = !options.summary_only;
+    const char *name = report_path(report);
+    request.extras = [this, name, &folder] { return extra_outputs(name, folder); };
+    PassResult result = run_report_passes(request);
+    if (result.ran) take_figures();
+    if (result.failed && failure.empty()) failure = Failure{result.file, result.reason};
+    return !result.failed;
+  }
+
+  // A survey without figures, for a report that failed before its passes ran.
+  Survey empty_survey() const {
+    Survey s;
+    s.criterion = options.criterion;
+    s.settings = survey_settings();
+    return s;
+  }
+
+  // Before a report: no figures yet, nothing compared with the baseline, no failure.
+  void clear_figures() {
+    survey = empty_survey();
+    compared = BaselineView{};
+    compared.base = &baseline;
+    failure = Failure{};
+  }
+
+  // One report: its files and its summary. False when anything failed; *short_of set when its
+  // figures fail the check.
+  bool process(int report, bool *short_of) {
+    clear_figures();
+    const std::string &folder = plan.folders[static_cast<std::size_t>(report)];
+    if (!options.summary_only && folder.size() >= static_cast<std::size_t>(PATH_SIZE)) {
+      tell(failure, report_path(report), std::strerror(ENAMETOOLONG));
+      summarise(report_path(report), "", false, "failed");
+      return false;
+    }
+    bool folder_made = false;
+    bool ok = run_report(report, bases[static_cast<std::size_t>(report)], folder, &folder_made);
+    bool none = ok && survey.no_sections();
+    summarise(report_path(report), options.summary_only ? std::string() : folder, folder_made,
+              !ok ? "failed" : none ? "no_sections" : "ok");
+    if (none) tell(failure, report_path(report), NO_SECTIONS);
+    if (ok && !none && survey.criterion_reached() != true) *short_of = true;
+    return ok && !none;
+  }
+
+  // Reads BASE once, before the reports, as a report is read under --summary-only: nothing of its
+  // passes is written. False when it could not be read (told once).
+  bool read_baseline() {
+    baseline = Baseline{*options.baseline, empty_survey()};
+    // Its messages say that it is the baseline: every report fails for it.
+    const std::string shown = "baseline " + *options.baseline;
+    ReportInput input;
+    if (!input.open(*options.baseline, *options.baseline == STANDARD_INPUT, nullptr, false, shown, baseline_failure))
+      return false;
+    survey_reader.reset(survey_settings());
+    PassRequest request;
+    request.report = input.take();
+    request.name = shown;
+    request.listener = &survey_reader;
+    request.keep_files = false;
+    PassResult result = run_report_passes(request);
+    if (result.failed) {
+      if (baseline_failure.empty()) baseline_failure = Failure{result.file, result.reason};
+      return false;
+    }
+    baseline.survey = survey_reader.finish();
+    if (baseline.survey.no_sections()) {
+      tell(baseline_failure, shown, NO_SECTIONS);
+      return false;
+    }
+    return true;
+  }
+
+  // True when the report is the baseline: the same name, or the same file.
+  bool is_baseline(int report) const {
+    const std::string &base = *options.baseline;
+    if (options.reports[static_cast<std::size_t>(report)] == base) return true;
+    if (from_standard_input(report) || base == STANDARD_INPUT) return false;
+    file_id a{};
+    file_id b{};
+    return identify_file(report_path(report), &a) && identify_file(base.c_str(), &b) && a.volume == b.volume &&
+           a.index == b.index;
+  }
+
+  // The reports named in the lists of --files-from, after those of the command line; an empty text
+  // when they were read, else what to tell and whether it is a usage error.
+  std::string read_lists(bool *usage) {
+    *usage = false;
+    for (const std::string &list : options.files_from) {
+      bool from_input = list == STANDARD_INPUT;
+      if (from_input && standard_input_used) {
+        *usage = true;
+        return "standard input given twice: " + list;
+      }
+      standard_input_used = standard_input_used || from_input;
+      std::optional<std::string> bytes = read_whole(list);
+      if (!bytes) return shown_name(from_input ? "standard input" : list) + ": " + failure_reason();
+      name_list names =
+          parse_name_list(*bytes, options.null_separated ? name_separator::nul : name_separator::line_feed);
+      if (!names.problem.empty()) return shown_name(from_input ? "standard input" : list) + ": " + names.problem;
+      for (std::string &name : names.names) {
+        // A name from a list is a file's name: "-" there is a file called so.
+        options.reports.push_back(name == STANDARD_INPUT ? std::string("./-") : std::move(name));
+      }
+    }
+    return {};
+  }
+
+  // Plans every report's folder: one plan over every report, or, for reports dropped onto the
+  // program, one per folder that holds reports, each report's files beside it.
+  void plan_reports() {
+    std::vector<std::string> planned = options.reports;
+    for (std::string &name : planned)
+      if (name == STANDARD_INPUT) name = stdin_name();
+    bases.assign(planned.size(), options.output_dir ? *options.output_dir : std::string());
+    if (!dropped) {
+      plan = plan_folders(planned, options.output_dir, host_path_rules());
+      for (std::size_t i = 0; i < planned.size() && !plan.named_twice; ++i)
+        if (!options.output_dir && !plan.folders[i].empty()) bases[i] = ".";
+      return;
+    }
+    plan = FolderPlan{};
+    plan.names.resize(planned.size());
+    plan.folders.resize(planned.size());
+    std::vector<std::string> parents(planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      std::size_t cut = planned[i].find_last_of(host_path_rules().backslash_separates ? "/\\" : "/");
+      parents[i] = cut == std::string::npos ? "." : planned[i].substr(0, cut == 0 ? 1 : cut);
+    }
+    std::vector<bool> done(planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      if (done[i]) continue;
+      std::vector<std::size_t> group;
+      std::vector<std::string> paths;
+      for (std::size_t j = i; j < planned.size(); ++j) {
+        if (done[j] || folder_key(parents[j], host_path_rules()) != folder_key(parents[i], host_path_rules())) continue;
+        done[j] = true;
+        group.push_back(j);
+        paths.push_back(planned[j]);
+      }
+      FolderPlan part = plan_folders(paths, parents[i], host_path_rules());
+      if (part.named_twice && !plan.named_twice) plan.named_twice = group[*part.named_twice];
+      for (std::size_t k = 0; k < group.size() && !part.named_twice; ++k) {
+        plan.names[group[k]] = part.names[k];
+        plan.folders[group[k]] = part.folders[k];
+        bases[group[k]] = parents[i];
+      }
+    }
+  }
+
+  // The command line as read and the folders planned for it.
+  Options options;
+  FolderPlan plan;
+  // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
+  std::vector<std::string> bases;
+  bool dropped = false;            // reports dropped onto the program in Explorer
+  std::vector<ExtraFile> extras;   // the files each report gets beside the seven
+  bool standard_input_used = false;
+  SurveyReader survey_reader;  // listens to the passes of the report in progress
+  Survey survey;               // the figures of the last report whose passes ran
+  Failure failure;             // the first failure of the report in progress
+  Baseline baseline;           // --baseline: the run every report is compared with, read once
+  Failure baseline_failure;    // why the baseline could not be read
+  BaselineView compared;       // the report in progress beside the baseline
+};
+
+}  // namespace
+
+int run_batch(Options options, bool dropped) {
+  Batch batch(std::move(options), dropped);
+  return batch.run();
+}
+
+}  // namespace modalyx

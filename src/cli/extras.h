@@ -1,0 +1,21 @@
+// The files a report gets beside the seven, one list of name and writer built per report from the
+// options: the safety check looks at their names and the run writes them, from the same list.
+#pragma once
+
+#include <vector>
+
+#include "cli/options.h"
+#include "survey/forms.h"
+
+namespace modalyx {
+
+struct ExtraFile {
+  int output;     // its index in OUTPUT_FILES, where its name is spelled
+  Writer writer;  // what writes it from the report's survey
+};
+
+// modal_mass.csv with --table, modal_mass.svg with --plot, and with --baseline compare.csv and
+// compare.svg beside them, in that order.
+std::vector<ExtraFile> extra_files(const Options &options);
+
+}  // namespace modalyx

@@ -1,0 +1,59 @@
+#include "cli/folders.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/input.h"
+#include "common/terminal.h"
+#include "driver/output_set.h"
+
+namespace modalyx {
+
+bool make_folders(const std::string &base, bool make_base_first, const std::string &path, folder_handle *folder,
+                  Failure &failure) {
+  if (make_base_first && !make_base(base.c_str(), failure)) return false;
+  if (!open_folder(base.c_str(), folder)) {
+    tell(failure, !base.empty() ? base : ".", failure_reason());
+    return false;
+  }
+  std::size_t at = base.size();
+  while (at < path.size()) {
+    while (at < path.size() && is_separator(path[at])) ++at;
+    std::size_t end = at;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    if (end == at) break;
+    folder_handle below;
+    bool entered = enter_folder(*folder, path.substr(at, end - at).c_str(), &below);
+    close_folder(folder);
+    if (!entered) {
+      tell(failure, path.substr(0, end),
+           errno == ENOTDIR ? "a link or a file, not a folder: nothing written there" : failure_reason());
+      return false;
+    }
+    *folder = below;
+    at = end;
+  }
+  return true;
+}
+
+bool begin_folder_set(folder_handle &folder, const std::string &shown, const char *record, bool replace,
+                      Failure &failure) {
+  const char *owner = nullptr;
+  const std::string name = !shown.empty() ? shown : ".";
+  set_start start = begin_set(folder, shown.c_str(), record, replace, &owner);
+  if (start == set_start::busy) {
+    tell(failure, name, "being written by another run");
+  } else if (start == set_start::taken) {
+    // A report read from standard input is recorded as "stdin NAME".
+    std::string earlier = std::strncmp(owner, "stdin ", 6) == 0
+                              ? "the report read from standard input as " + shown_name(owner + 6)
+                              : shown_name(owner);
+    tell(failure, name,
+         "holds the files of " + earlier + "; give both reports to one run, another -o, or --replace");
+  } else if (start == set_start::failed) {
+    tell(failure, name + "/" + LOCK_FILE, failure_reason());
+  }
+  return start == set_start::begun;
+}
+
+}  // namespace modalyx

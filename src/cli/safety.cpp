@@ -1,0 +1,83 @@
+#include "cli/safety.h"
+
+#include <algorithm>
+
+#include "common/outputs.h"
+#include "common/terminal.h"
+#include "driver/file_slots.h"
+#include "platform/platform.h"
+
+namespace modalyx {
+namespace {
+
+constexpr const char *STANDARD_INPUT = "-";
+
+// A file that exists, by identity, and the report it is (-1 for the baseline).
+struct Identity {
+  file_id id;
+  int report;
+};
+
+bool before(const Identity &a, const Identity &b) {
+  if (a.id.volume != b.id.volume) return a.id.volume < b.id.volume;
+  return a.id.index < b.id.index;
+}
+
+}  // namespace
+
+bool reports_are_safe(const SafetyCheck &check) {
+  std::vector<Identity> identities;
+  const int count = static_cast<int>(check.reports.size());
+  for (int i = 0; i < count; ++i) {
+    Identity entry{};
+    const std::string &report = check.reports[static_cast<std::size_t>(i)];
+    if (report == STANDARD_INPUT || !identify_file(report.c_str(), &entry.id)) continue;
+    entry.report = i;
+    identities.push_back(entry);
+  }
+  // The baseline is read before any output is made, but no output may replace it either.
+  Identity base{};
+  if (check.baseline && *check.baseline != STANDARD_INPUT && identify_file(check.baseline->c_str(), &base.id)) {
+    base.report = -1;
+    identities.push_back(base);
+  }
+  std::sort(identities.begin(), identities.end(), before);
+  auto name_of = [&](int report) -> const std::string & {
+    return report < 0 ? *check.baseline : check.reports[static_cast<std::size_t>(report)];
+  };
+
+  std::vector<int> outputs;
+  for (int i = 0; i < PASS_OUTPUTS; ++i) outputs.push_back(i);
+  for (const ExtraFile &extra : check.extras) outputs.push_back(extra.output);
+
+  bool safe = true;
+  for (int owner = 0; owner < count; ++owner) {
+    const std::string &folder = check.folders[static_cast<std::size_t>(owner)];
+    // A report without an extension, its files going into ./NAME beside it: the folder would be
+    // the report itself.
+    Identity in_the_way{};
+    if (!folder.empty() && identify_file(folder.c_str(), &in_the_way.id) &&
+        std::binary_search(identities.begin(), identities.end(), in_the_way, before)) {
+      tell_reason(name_of(owner).c_str(),
+                  ("the folder " + shown_name(folder) + " for its files is a report (give -o DIR)").c_str());
+      safe = false;
+      continue;
+    }
+    for (int output : outputs) {
+      std::string path = join_path(folder, OUTPUT_FILES[static_cast<std::size_t>(output)]);
+      Identity probe{};
+      // The output replaces the entry of its name, a link there included, never what a link leads to.
+      if (!identify_entry(path.c_str(), &probe.id)) continue;
+      auto hit = std::lower_bound(identities.begin(), identities.end(), probe, before);
+      for (; hit != identities.end() && !before(probe, *hit); ++hit) {
+        tell_reason(name_of(hit->report).c_str(), ("would be overwritten by " + shown_name(path) +
+                                                   ", an output file of " + shown_name(name_of(owner)))
+                                                      .c_str());
+        safe = false;
+      }
+    }
+  }
+  return safe;
+}
+
+}  // namespace modalyx

@@ -1,0 +1,23 @@
+// Creating an output truncates it: before anything is made, every output path of the run is checked
+// against every report, by identity, so that no report is ever overwritten by an output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/extras.h"
+
+namespace modalyx {
+
+struct SafetyCheck {
+  const std::vector<std::string> &reports;  // as given; "-" (standard input) has no file to protect
+  const std::vector<std::string> &folders;  // each report's folder for its files ("" the current one)
+  const std::optional<std::string> &baseline;
+  const std::vector<ExtraFile> &extras;  // the files each report gets beside the seven
+};
+
+// Every clash is told ("modalyx: REPORT: would be overwritten by ..."); false when there was one.
+bool reports_are_safe(const SafetyCheck &check);
+
+}  // namespace modalyx
