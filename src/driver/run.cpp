@@ -147,6 +147,7 @@ bool run_passes(const char *folder, bool keep_files) {
   // The dialogue's files are written as a set too, in the current folder; a caller that began a
   // set of its own ends it itself, after its own files.
   bool own_set = false;
+  const bool caller_set = set_active();
   const int last = keep_files ? SLOT_FN_MEM_386 : SLOT_INPUT;
   for (int i = SLOT_INPUT; i <= last; ++i) {
     if (i == SLOT_FN && !set_active()) {
@@ -167,7 +168,10 @@ bool run_passes(const char *folder, bool keep_files) {
       return false;
     }
     say_name(" File: ", file_names[i].data(), " opened. \n");
-    if (i == SLOT_INPUT && keep_files && !report_is_safe()) {
+    // A caller that began the set checked every output against every report before it made anything
+    // (and the set replaces entries by renaming, never writing through a name): only the dialogue's
+    // own set looks here.
+    if (i == SLOT_INPUT && keep_files && !caller_set && !report_is_safe()) {
       close_slot(SLOT_INPUT);
       return false;
     }
