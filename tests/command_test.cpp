@@ -278,6 +278,35 @@ TEST(Command, NoReportIsDestroyedByAnotherReportsOutputs) {
   }
 }
 
+// The files asked for beside the seven are in the same check: a report (or the baseline) standing
+// where one of them would go is refused before anything is made.
+TEST(Command, NoReportIsDestroyedByAnExtraOutput) {
+  struct Case {
+    std::vector<std::string> options;
+    const char *in_the_way;
+  };
+  for (const Case &c : std::vector<Case>{{{"--table"}, "modal_mass.csv"},
+                                         {{"--plot"}, "modal_mass.svg"},
+                                         {{"--table", "--baseline", "base.out"}, "compare.csv"},
+                                         {{"--plot", "--baseline", "base.out"}, "compare.svg"}}) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "a");
+    write_file(dir / "a.out", example());
+    write_file(dir / "base.out", example());
+    const std::string in_the_way = std::string("a/") + c.in_the_way;
+    write_file(dir / in_the_way, example());
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back("a.out");
+    arguments.push_back(in_the_way);
+    RunResult r = run_program(dir.path, "", with_arguments(arguments));
+    EXPECT_EQ(1, r.status) << c.in_the_way;
+    EXPECT_NE(std::string::npos, r.error.find(std::string("would be overwritten by ./a/") + c.in_the_way))
+        << r.error;
+    EXPECT_EQ(example(), read_file(dir / in_the_way)) << c.in_the_way;
+    EXPECT_FALSE(file_exists(dir / "a/fn.out")) << c.in_the_way;
+  }
+}
+
 // Every report's folder lies inside DIR, is its own, and does not depend on how a batch is split.
 TEST(Command, FoldersAreNeverSharedNorOutsideTheOutputFolder) {
   ScratchDir dir;
