@@ -142,6 +142,22 @@ TEST(Driver, FailedWriteIsNamedAndTheRunFails) {
 }
 #endif
 
+#ifdef MODALYX_READ_FAILURE_SHIM
+// A write that fails on a full disk is told with the system's reason, not a made-up one.
+TEST(Driver, FullDiskIsToldAsSuch) {
+  ScratchDir dir;
+  write_file(dir / "r.out", read_file(source_path("examples/bracket.out")));
+  RunResult r = run_program(dir.path, "",
+                            {false,
+                             {"LD_PRELOAD=" MODALYX_READ_FAILURE_SHIM, "MODALYX_FAIL_WRITE_OF=modal_mass.csv"},
+                             {"--table", "-o", "out", "r.out"},
+                             false});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("modalyx: out/r/modal_mass.csv: No space left on device; the earlier files were kept\n", r.error);
+  EXPECT_FALSE(file_exists(dir / "out/r/fn.out"));
+}
+#endif
+
 // A report that is one of the output names, or that an output name leads to, is never truncated.
 TEST(Driver, ReportUnderAnOutputNameIsNeverOverwritten) {
   const std::string report = read_file(source_path("examples/bracket.out"));

@@ -1,7 +1,8 @@
 // Preloaded into the program by a test: after MODALYX_FAIL_READ_AFTER bytes, fread fails as a
 // failing disk would (error flag set, EIO); closing a file whose name ends in
-// MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC); a
-// new file's rename onto MODALYX_FAIL_RENAME_TO fails.
+// MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC), and
+// so does an fwrite to a file whose name ends in MODALYX_FAIL_WRITE_OF, after which its close
+// succeeds; a new file's rename onto MODALYX_FAIL_RENAME_TO fails.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -28,21 +29,37 @@ extern "C" std::size_t fread(void *buffer, std::size_t size, std::size_t count, 
   return got;
 }
 
+namespace {
+
+// True when the stream's file is named name, or is the temporary of that name.
+bool file_is(std::FILE *stream, const char *name) {
+  if (name == nullptr) return false;
+  char path[4096];
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fileno(stream))).c_str(), path, sizeof path - 1);
+  std::size_t length = std::strlen(name);
+  if (n <= static_cast<ssize_t>(length)) return false;
+  path[n] = '\0';
+  char before = path[static_cast<std::size_t>(n) - length - 1];
+  return std::strcmp(path + n - length, name) == 0 && (before == '/' || before == '-');
+}
+
+}  // namespace
+
+extern "C" std::size_t fwrite(const void *data, std::size_t size, std::size_t count, std::FILE *stream) {
+  using Fwrite = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
+  static auto real = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
+  static const char *name = std::getenv("MODALYX_FAIL_WRITE_OF");
+  if (size * count == 0 || !file_is(stream, name)) return real(data, size, count, stream);
+  stream->_flags |= _IO_ERR_SEEN;
+  errno = ENOSPC;
+  return 0;
+}
+
 extern "C" int fclose(std::FILE *stream) {
   using Fclose = int (*)(std::FILE *);
   static auto real = reinterpret_cast<Fclose>(dlsym(RTLD_NEXT, "fclose"));
   static const char *name = std::getenv("MODALYX_FAIL_CLOSE_OF");
-  bool fail = false;
-  if (name != nullptr) {
-    char path[4096];
-    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fileno(stream))).c_str(), path, sizeof path - 1);
-    std::size_t length = std::strlen(name);
-    if (n > static_cast<ssize_t>(length)) {
-      path[n] = '\0';
-      char before = path[static_cast<std::size_t>(n) - length - 1];
-      fail = std::strcmp(path + n - length, name) == 0 && (before == '/' || before == '-');
-    }
-  }
+  bool fail = file_is(stream, name);
   int result = real(stream);
   if (!fail) return result;
   errno = ENOSPC;
