@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support.h"
 
@@ -62,18 +63,17 @@ const char *const HOSTILE_REPORT =
     " Z 1.0E+00\n"
     " Z 1.0E+00\n";
 
-}  // namespace
-
-// The report's own escape sequence reaches a terminal as ^[, and a file as it is.
-TEST(VisibleControls, DialogueEchoOnATerminalShowsControlsAndAFileKeepsThem) {
-  ScratchDir dir;
-  write_file(dir / "r.out", HOSTILE_REPORT);
-  write_file(dir / "input", "r.out\n");
+// What the program shows on a pseudo-terminal as its standard output, run in dir with the given
+// arguments (none: the dialogue) and standard input from the file input there.
+std::string shown_on_terminal(const ScratchDir &dir, const std::vector<std::string> &arguments) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
+  if (master < 0) return "no terminal";
   grantpt(master);
   unlockpt(master);
   std::string slave = ptsname(master);
+  std::vector<char *> argv{const_cast<char *>(MODALYX_EXE)};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: the key wait ends at once
@@ -82,7 +82,7 @@ TEST(VisibleControls, DialogueEchoOnATerminalShowsControlsAndAFileKeepsThem) {
     if (tty < 0 || in < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(tty, 1);
-    execl(MODALYX_EXE, MODALYX_EXE, static_cast<char *>(nullptr));
+    execv(MODALYX_EXE, argv.data());
     _exit(127);
   }
   std::string shown;
@@ -95,11 +95,43 @@ TEST(VisibleControls, DialogueEchoOnATerminalShowsControlsAndAFileKeepsThem) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
+  return shown;
+}
+
+}  // namespace
+
+// The report's own escape sequence reaches a terminal as ^[, and a file as it is.
+TEST(VisibleControls, DialogueEchoOnATerminalShowsControlsAndAFileKeepsThem) {
+  ScratchDir dir;
+  write_file(dir / "r.out", HOSTILE_REPORT);
+  write_file(dir / "input", "r.out\n");
+  std::string shown = shown_on_terminal(dir, {});
   EXPECT_NE(std::string::npos, shown.find("^[]0;pwned^G CENTER OF MASS")) << shown;
   EXPECT_EQ(std::string::npos, shown.find('\x1b'));
 
   RunResult piped = run_program(dir.path, "r.out\n");
   EXPECT_NE(std::string::npos, piped.output.find("\x1b]0;pwned\a CENTER OF MASS"));
+}
+
+// CSV and JSON records name the report as it is: to a terminal its controls are shown, not sent;
+// to a pipe the record stays exact.
+TEST(VisibleControls, RecordsOnATerminalShowControlsAndPipedOnesAreExact) {
+  ScratchDir dir;
+  const std::string name = "x\x1b]0;pwned\x07\xc2\x9b.out";
+  write_file(dir / name, HOSTILE_REPORT);
+  write_file(dir / "input", "");
+  for (const char *form : {"csv", "json"}) {
+    std::string shown = shown_on_terminal(dir, {"--summary-only", "--format", form, name});
+    // JSON escapes C0 controls itself; a C1 control is valid UTF-8 in a JSON string.
+    const char *expected = std::string(form) == "csv" ? "x^[]0;pwned^GM-^[.out" : "x\\u001b]0;pwned\\u0007M-^[.out";
+    EXPECT_NE(std::string::npos, shown.find(expected)) << form << ": " << shown;
+    EXPECT_EQ(std::string::npos, shown.find('\x1b')) << form;
+    EXPECT_EQ(std::string::npos, shown.find("\xc2\x9b")) << form;
+    RunOptions options;
+    options.arguments = {"--summary-only", "--format", form, name};
+    RunResult piped = run_program(dir.path, "", options);
+    EXPECT_NE(std::string::npos, piped.output.find("\xc2\x9b")) << form;
+  }
 }
 
 TEST(ShownName, CommandLineMessagesQuoteAHostileName) {

@@ -29,10 +29,14 @@ constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name giv
 constexpr const char *NO_SECTIONS = "no section of a normal-modes report found (another solver's report?)";
 
 // A record on standard output with one write of its own, so that records of runs side by side
-// into one pipe never interleave.
-void write_record(const std::string &record) {
+// into one pipe never interleave. On a terminal a CSV or JSON record shows its controls (a name
+// may hold an escape sequence), as the text summary does; to a file or a pipe it stays exact.
+void write_record(const std::string &record, Form form) {
+  static const bool terminal = stdout_is_console();
+  const std::string shown = terminal && form != Form::text ? visible_controls(record) : std::string();
+  const std::string &out = shown.empty() ? record : shown;
   errno = 0;
-  if (!write_at_once(stdout, record.data(), record.size())) note_standard_output(true);
+  if (!write_at_once(stdout, out.data(), out.size())) note_standard_output(true);
 }
 
 class Batch {
@@ -64,10 +68,11 @@ class Batch {
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
-    if (!options.summary_only && !reports_are_safe(SafetyCheck{options.reports, plan.folders, options.baseline, extras}))
+    if (!options.summary_only &&
+        !reports_are_safe(SafetyCheck{options.reports, plan.folders, options.baseline, extras}))
       return finish(1);
 
-    if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()));
+    if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
     bool failed = false;
     bool short_of = false;
     if (options.baseline && !read_baseline()) {
@@ -106,7 +111,7 @@ class Batch {
     std::string record;
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
-    write_record(record);
+    write_record(record, options.form);
   }
 
   // What the figures of every report are judged by.
@@ -216,7 +221,9 @@ class Batch {
     bool ok = run_report(report, bases[static_cast<std::size_t>(report)], folder, &folder_made);
     bool none = ok && survey.no_sections();
     summarise(report_path(report), options.summary_only ? std::string() : folder, folder_made,
-              !ok ? "failed" : none ? "no_sections" : "ok");
+              !ok    ? "failed"
+              : none ? "no_sections"
+                     : "ok");
     if (none) tell(failure, report_path(report), NO_SECTIONS);
     if (ok && !none && survey.criterion_reached() != true) *short_of = true;
     return ok && !none;
@@ -332,8 +339,8 @@ class Batch {
   FolderPlan plan;
   // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
   std::vector<std::string> bases;
-  bool dropped = false;            // reports dropped onto the program in Explorer
-  std::vector<ExtraFile> extras;   // the files each report gets beside the seven
+  bool dropped = false;           // reports dropped onto the program in Explorer
+  std::vector<ExtraFile> extras;  // the files each report gets beside the seven
   bool standard_input_used = false;
   SurveyReader survey_reader;  // listens to the passes of the report in progress
   Survey survey;               // the figures of the last report whose passes ran

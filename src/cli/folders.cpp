@@ -48,8 +48,7 @@ bool begin_folder_set(folder_handle &folder, const std::string &shown, const cha
     std::string earlier = std::strncmp(owner, "stdin ", 6) == 0
                               ? "the report read from standard input as " + shown_name(owner + 6)
                               : shown_name(owner);
-    tell(failure, name,
-         "holds the files of " + earlier + "; give both reports to one run, another -o, or --replace");
+    tell(failure, name, "holds the files of " + earlier + "; give both reports to one run, another -o, or --replace");
   } else if (start == set_start::failed) {
     tell(failure, name + "/" + LOCK_FILE, failure_reason());
   }

@@ -24,9 +24,9 @@ struct ExtraOutput {
 
 // One report for the command-line form.
 struct PassRequest {
-  std::FILE *report = nullptr;      // open, at its start; closed by the run whatever happens
-  std::string name;                 // the report as messages name it
-  std::string folder;               // where its files go ("" the current folder)
+  std::FILE *report = nullptr;       // open, at its start; closed by the run whatever happens
+  std::string name;                  // the report as messages name it
+  std::string folder;                // where its files go ("" the current folder)
   PassListener *listener = nullptr;  // told what the passes read; may be null
   // False: nothing is written, the passes run for the listener alone (a summary without files, the
   // baseline) and the joined tables are not built.
