@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr const char *STANDARD_INPUT = "-";  // the report name that stands for standard input
 constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name gives one
+constexpr const char *PIPE_RECORD = "pipe";  // the record of a report read from an unnamed pipe
 constexpr const char *NO_SECTIONS = "no section of a normal-modes report found (another solver's report?)";
 
 // A record on standard output with one write of its own, so that records of runs side by side
@@ -37,6 +40,12 @@ void write_record(const std::string &record, Form form) {
   const std::string &out = shown.empty() ? record : shown;
   errno = 0;
   if (!write_at_once(stdout, out.data(), out.size())) note_standard_output(true);
+}
+
+// What tells this run's records apart from any other's: the moment it started and a random number.
+std::string run_stamp() {
+  static const std::string stamp = std::to_string(std::time(nullptr)) + "-" + std::to_string(std::random_device{}());
+  return stamp;
 }
 
 class Batch {
@@ -69,7 +78,7 @@ class Batch {
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
     if (!options.summary_only &&
-        !reports_are_safe(SafetyCheck{options.reports, plan.folders, options.baseline, extras}))
+        !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, extras}))
       return finish(1);
 
     if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
@@ -125,13 +134,22 @@ class Batch {
     return settings;
   }
 
-  // The record under -o of which report a folder's files are: its full path, or "stdin" and its
-  // name for a report read from standard input. Empty without -o, where folders record nothing.
-  std::string record_of(int report) const {
-    if (!options.output_dir) return {};
-    if (from_standard_input(report)) return std::string(STDIN_NAME) + " " + stdin_name();
+  // The record under -o of which report a folder's files are: its full path; "stdin" and its name
+  // for a report read from standard input, or from a pipe when --stdin-name names it; for an
+  // unnamed pipe a record no later report matches, so that its files are never taken for another's.
+  // Empty without -o, where folders record nothing; nothing when the full path cannot be worked out
+  // (told): a relative path would name another report from another folder.
+  std::optional<std::string> record_of(int report, const ReportInput &input) {
+    if (!options.output_dir) return std::string();
+    if (from_standard_input(report) || (input.copied() && options.stdin_name))
+      return std::string(STDIN_NAME) + " " + stdin_name();
+    if (input.copied()) return std::string(PIPE_RECORD) + " " + report_path(report) + " " + run_stamp();
     std::array<char, PATH_SIZE> path{};
-    return canonical_path(report_path(report), path) ? std::string(path.data()) : std::string(report_path(report));
+    if (canonical_path(report_path(report), path)) return std::string(path.data());
+    tell(failure, report_path(report),
+         std::string("its full path cannot be worked out (") + failure_reason() +
+             "), so its folder could not record it: nothing written; give a shorter path");
+    return std::nullopt;
   }
 
   // The figures of the report whose passes ran, once: for its extra files, or after its run.
@@ -170,9 +188,9 @@ class Batch {
       return false;
     folder_handle handle;
     if (!options.summary_only) {
-      if (!make_folders(base, options.output_dir.has_value(), folder, &handle, failure)) return false;
-      std::string record = record_of(report);
-      if (!begin_folder_set(handle, folder, options.output_dir ? record.c_str() : nullptr, options.replace, failure))
+      std::optional<std::string> record = record_of(report, input);
+      if (!record || !make_folders(base, options.output_dir.has_value(), folder, &handle, failure)) return false;
+      if (!begin_folder_set(handle, folder, options.output_dir ? record->c_str() : nullptr, options.replace, failure))
         return false;
       *folder_made = true;
     }

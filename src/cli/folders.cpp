@@ -44,10 +44,17 @@ bool begin_folder_set(folder_handle &folder, const std::string &shown, const cha
   if (start == set_start::busy) {
     tell(failure, name, "being written by another run");
   } else if (start == set_start::taken) {
-    // A report read from standard input is recorded as "stdin NAME".
-    std::string earlier = std::strncmp(owner, "stdin ", 6) == 0
-                              ? "the report read from standard input as " + shown_name(owner + 6)
-                              : shown_name(owner);
+    // A report read from standard input is recorded as "stdin NAME", one from an unnamed pipe as
+    // "pipe PATH RUN".
+    std::string earlier;
+    if (std::strncmp(owner, "stdin ", 6) == 0) {
+      earlier = "the report read from standard input as " + shown_name(owner + 6);
+    } else if (std::strncmp(owner, "pipe ", 5) == 0) {
+      std::string path = owner + 5;
+      earlier = "a report read from the pipe " + shown_name(path.substr(0, path.rfind(' '))) + " (give --stdin-name)";
+    } else {
+      earlier = shown_name(owner);
+    }
     tell(failure, name, "holds the files of " + earlier + "; give both reports to one run, another -o, or --replace");
   } else if (start == set_start::failed) {
     tell(failure, name + "/" + LOCK_FILE, failure_reason());

@@ -58,7 +58,8 @@ bool ReportInput::open(const std::string &given, bool standard_input, const char
   }
   file_ = open_report(copy_.c_str());
   if (file_ == nullptr) {
-    tell(failure, copy_, failure_reason());
+    // The copy is the program's own: the message names what the user gave.
+    tell(failure, shown, failure_reason());
     return false;
   }
   return true;

@@ -27,6 +27,10 @@ class ReportInput {
   // The open report, handed over: its new owner closes it.
   std::FILE *take();
 
+  // True when the report is read from a copy: it came from standard input or a pipe, and has no
+  // file of its own that could be named again later.
+  bool copied() const { return !copy_.empty(); }
+
  private:
   std::FILE *file_ = nullptr;
   std::string copy_;  // the copy's path; empty when there is none

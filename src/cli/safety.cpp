@@ -1,10 +1,12 @@
 #include "cli/safety.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/outputs.h"
 #include "common/terminal.h"
 #include "driver/file_slots.h"
+#include "driver/output_set.h"
 #include "platform/platform.h"
 
 namespace modalyx {
@@ -49,8 +51,38 @@ bool reports_are_safe(const SafetyCheck &check) {
   std::vector<int> outputs;
   for (int i = 0; i < PASS_OUTPUTS; ++i) outputs.push_back(i);
   for (const ExtraFile &extra : check.extras) outputs.push_back(extra.output);
+  // The program's own names in each folder: what a set writes, sets aside and cleans up.
+  std::vector<std::string> own_names{LOCK_FILE};
+  for (const char *output : OUTPUT_FILES) {
+    own_names.push_back(std::string(NEW_FILE_PREFIX) + output);
+    own_names.push_back(std::string(OLD_FILE_PREFIX) + output);
+  }
 
   bool safe = true;
+  // A report named like the program's own files, in a folder the run writes into.
+  std::vector<Identity> folders;
+  for (int i = 0; i < count; ++i)
+    for (const std::string *folder :
+         {&check.folders[static_cast<std::size_t>(i)], &check.bases[static_cast<std::size_t>(i)]}) {
+      Identity entry{};
+      if (identify_file(folder->empty() ? "." : folder->c_str(), &entry.id)) folders.push_back(entry);
+    }
+  std::sort(folders.begin(), folders.end(), before);
+  for (int i = 0; i < count; ++i) {
+    const std::string &report = check.reports[static_cast<std::size_t>(i)];
+    std::size_t cut = report.size();
+    while (cut > 0 && !is_separator(report[cut - 1])) --cut;
+    Identity parent{};
+    if (report.compare(cut, std::string::npos, OWN_FILES_PREFIX, std::strlen(OWN_FILES_PREFIX)) != 0 ||
+        !identify_file(cut == 0 ? "." : report.substr(0, cut).c_str(), &parent.id) ||
+        !std::binary_search(folders.begin(), folders.end(), parent, before))
+      continue;
+    tell_reason(report.c_str(), ("named like the program's own files (" + std::string(OWN_FILES_PREFIX) +
+                                 "...) in a folder its run writes into: nothing written; rename it")
+                                    .c_str());
+    safe = false;
+  }
+  if (!safe) return false;
   for (int owner = 0; owner < count; ++owner) {
     const std::string &folder = check.folders[static_cast<std::size_t>(owner)];
     // A report without an extension, its files going into ./NAME beside it: the folder would be
@@ -63,8 +95,11 @@ bool reports_are_safe(const SafetyCheck &check) {
       safe = false;
       continue;
     }
-    for (int output : outputs) {
-      std::string path = join_path(folder, OUTPUT_FILES[static_cast<std::size_t>(output)]);
+    std::vector<std::string> names;
+    for (int output : outputs) names.emplace_back(OUTPUT_FILES[static_cast<std::size_t>(output)]);
+    names.insert(names.end(), own_names.begin(), own_names.end());
+    for (const std::string &name : names) {
+      std::string path = join_path(folder, name);
       Identity probe{};
       // The output replaces the entry of its name, a link there included, never what a link leads to.
       if (!identify_entry(path.c_str(), &probe.id)) continue;

@@ -19,4 +19,10 @@ inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
     "fn.out",         "mass.out",       "mem.out",        "pf.out",      "fn_mem.out", "fn_mem_u.out",
     "fn_mem_386.out", "modal_mass.csv", "modal_mass.svg", "compare.csv", "compare.svg"};
 
+// The program's own files in a folder it writes into all begin with OWN_FILES_PREFIX: its lock and
+// record, and a set's temporaries, the new files and the earlier ones set aside while renaming.
+inline constexpr const char *OWN_FILES_PREFIX = ".modalyx";
+inline constexpr const char *NEW_FILE_PREFIX = ".modalyx-new-";
+inline constexpr const char *OLD_FILE_PREFIX = ".modalyx-old-";
+
 }  // namespace modalyx
