@@ -116,7 +116,7 @@ class Batch {
                     status,
                     std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
                     options.baseline ? &compared : nullptr,
-                    host_path_rules().backslash_separates ? '\\' : '/'};
+                    separator_of(host_path_rules())};
     std::string record;
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
@@ -162,13 +162,8 @@ class Batch {
   // The report's extra files, made from its figures.
   std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder) {
     take_figures();
-    Subject subject{report,
-                    true,
-                    folder,
-                    "ok",
-                    "",
-                    options.baseline ? &compared : nullptr,
-                    host_path_rules().backslash_separates ? '\\' : '/'};
+    Subject subject{
+        report, true, folder, "ok", "", options.baseline ? &compared : nullptr, separator_of(host_path_rules())};
     std::vector<ExtraOutput> outputs;
     for (const ExtraFile &extra : extras) {
       outputs.push_back(ExtraOutput{extra.output, {}});
@@ -328,8 +323,9 @@ class Batch {
     plan.folders.resize(planned.size());
     std::vector<std::string> parents(planned.size());
     for (std::size_t i = 0; i < planned.size(); ++i) {
-      std::size_t cut = planned[i].find_last_of(host_path_rules().backslash_separates ? "/\\" : "/");
-      parents[i] = cut == std::string::npos ? "." : planned[i].substr(0, cut == 0 ? 1 : cut);
+      std::size_t cut = planned[i].size();
+      while (cut > 0 && !separates(planned[i][cut - 1], host_path_rules())) --cut;
+      parents[i] = cut == 0 ? "." : planned[i].substr(0, cut == 1 ? 1 : cut - 1);
     }
     std::vector<bool> done(planned.size());
     for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -70,8 +70,6 @@ const char *option_value(const char *name, int count, const char *const *args, i
   return args[++*i];
 }
 
-bool separates(char c, const path_rules &rules) { return c == '/' || (rules.backslash_separates && c == '\\'); }
-
 // A name that is one file name: no separator, no drive, not "." or "..".
 bool plain_name(const char *name, const path_rules &rules) {
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;

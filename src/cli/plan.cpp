@@ -8,8 +8,6 @@
 namespace modalyx {
 namespace {
 
-bool separates(char c, const path_rules &rules) { return c == '/' || (rules.backslash_separates && c == '\\'); }
-
 std::string_view without_trailing_dots_and_blanks(std::string_view name) {
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
   return name;
