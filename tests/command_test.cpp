@@ -300,8 +300,7 @@ TEST(Command, NoReportIsDestroyedByAnExtraOutput) {
     arguments.push_back(in_the_way);
     RunResult r = run_program(dir.path, "", with_arguments(arguments));
     EXPECT_EQ(1, r.status) << c.in_the_way;
-    EXPECT_NE(std::string::npos, r.error.find(std::string("would be overwritten by ./a/") + c.in_the_way))
-        << r.error;
+    EXPECT_NE(std::string::npos, r.error.find(std::string("would be overwritten by ./a/") + c.in_the_way)) << r.error;
     EXPECT_EQ(example(), read_file(dir / in_the_way)) << c.in_the_way;
     EXPECT_FALSE(file_exists(dir / "a/fn.out")) << c.in_the_way;
   }

@@ -11,8 +11,8 @@ namespace modalyx {
 // with a baseline.
 constexpr int PASS_OUTPUTS = 7;
 constexpr int ALL_OUTPUTS = 11;
-constexpr int OUTPUT_TABLE = 7;  // index of "modal_mass.csv"
-constexpr int OUTPUT_PLOT = 8;   // index of "modal_mass.svg"
+constexpr int OUTPUT_TABLE = 7;          // index of "modal_mass.csv"
+constexpr int OUTPUT_PLOT = 8;           // index of "modal_mass.svg"
 constexpr int OUTPUT_COMPARE_TABLE = 9;  // index of "compare.csv"
 constexpr int OUTPUT_COMPARE_PLOT = 10;  // index of "compare.svg"
 inline constexpr std::array<const char *, ALL_OUTPUTS> OUTPUT_FILES = {
