@@ -60,7 +60,7 @@ TEST(Gate, StatusAndVerdict) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
-    std::string verdict;  // the summary's last line; empty: no verdict line
+    std::string verdict;  // the summary's last lines; empty: no verdict line
   };
   const Case cases[] = {
       {{"--check", "r.out"}, 0, "  check passed\n"},
@@ -70,9 +70,11 @@ TEST(Gate, StatusAndVerdict) {
       {{"--check", "--directions", "t3,T2", "bare.out"},
        3,
        "  check failed: T2 no percentage (no mass summary), T3 no percentage (no mass summary)\n"},
+      // Two reports: the batch's verdict comes last.
       {{"--check", "--criterion", "92.5", "r.out", "missing.out"},
        1,
-       "  check failed: T2 92.3 % < 92.5 %, T3 91.8 % < 92.5 %\n"},
+       "check failed: 1 of 2 reports short (T2 in 1, T3 in 1); 1 failed to read\n"
+       "  r.out: T2 92.3 % < 92.5 %, T3 91.8 % < 92.5 %\n"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> arguments = c.arguments;

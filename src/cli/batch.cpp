@@ -16,6 +16,7 @@
 #include "cli/name_list.h"
 #include "cli/plan.h"
 #include "cli/safety.h"
+#include "cli/verdict.h"
 #include "common/terminal.h"
 #include "driver/run.h"
 #include "platform/platform.h"
@@ -90,11 +91,14 @@ class Batch {
         clear_figures();
         failure = baseline_failure;
         summarise(report_path(i), "", false, "failed");
+        verdict.add_failed();
       }
+      tell_verdict();
       return finish(1);
     }
     for (int i = 0; i < report_count(); ++i)
       if (!process(i, &short_of)) failed = true;
+    tell_verdict();
     return finish(failed ? 1 : options.check && short_of ? STATUS_CHECK : 0);
   }
 
@@ -204,6 +208,18 @@ class Batch {
     return !result.failed;
   }
 
+  // With --check, the verdict over every report after the records: in text the summary's last
+  // block, of a batch (one report's own check line says it all); in CSV and JSON on standard
+  // error, so that standard output stays records alone.
+  void tell_verdict() {
+    if (!options.check) return;
+    if (options.form != Form::text) {
+      std::fputs(verdict.text().c_str(), stderr);
+    } else if (report_count() > 1) {
+      write_record(verdict.text(), options.form);
+    }
+  }
+
   // A survey without figures, for a report that failed before its passes ran.
   Survey empty_survey() const {
     Survey s;
@@ -238,6 +254,10 @@ class Batch {
               : none ? "no_sections"
                      : "ok");
     if (none) tell(failure, report_path(report), NO_SECTIONS);
+    if (ok && !none)
+      verdict.add(report_path(report), survey);
+    else
+      verdict.add_failed();
     if (ok && !none && survey.criterion_reached() != true) *short_of = true;
     return ok && !none;
   }
@@ -362,6 +382,7 @@ class Batch {
   Baseline baseline;           // --baseline: the run every report is compared with, read once
   Failure baseline_failure;    // why the baseline could not be read
   BaselineView compared;       // the report in progress beside the baseline
+  BatchVerdict verdict;        // --check over every report
 };
 
 }  // namespace
