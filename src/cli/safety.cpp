@@ -48,14 +48,15 @@ bool reports_are_safe(const SafetyCheck &check) {
     return report < 0 ? *check.baseline : check.reports[static_cast<std::size_t>(report)];
   };
 
-  std::vector<int> outputs;
-  for (int i = 0; i < PASS_OUTPUTS; ++i) outputs.push_back(i);
-  for (const ExtraFile &extra : check.extras) outputs.push_back(extra.output);
-  // The program's own names in each folder: what a set writes, sets aside and cleans up.
-  std::vector<std::string> own_names{LOCK_FILE};
+  // Every name a report's folder gets: its outputs, then the program's own files, which a set
+  // writes, sets aside and cleans up.
+  std::vector<std::string> names(OUTPUT_FILES.begin(), OUTPUT_FILES.begin() + PASS_OUTPUTS);
+  names.reserve(PASS_OUTPUTS + check.extras.size() + 1 + 2 * OUTPUT_FILES.size());
+  for (const ExtraFile &extra : check.extras) names.emplace_back(OUTPUT_FILES[static_cast<std::size_t>(extra.output)]);
+  names.emplace_back(LOCK_FILE);
   for (const char *output : OUTPUT_FILES) {
-    own_names.push_back(std::string(NEW_FILE_PREFIX) + output);
-    own_names.push_back(std::string(OLD_FILE_PREFIX) + output);
+    names.push_back(std::string(NEW_FILE_PREFIX) + output);
+    names.push_back(std::string(OLD_FILE_PREFIX) + output);
   }
 
   bool safe = true;
@@ -95,9 +96,6 @@ bool reports_are_safe(const SafetyCheck &check) {
       safe = false;
       continue;
     }
-    std::vector<std::string> names;
-    for (int output : outputs) names.emplace_back(OUTPUT_FILES[static_cast<std::size_t>(output)]);
-    names.insert(names.end(), own_names.begin(), own_names.end());
     for (const std::string &name : names) {
       std::string path = join_path(folder, name);
       Identity probe{};
