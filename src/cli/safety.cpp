@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/outputs.h"
 #include "common/terminal.h"
@@ -52,7 +53,9 @@ bool reports_are_safe(const SafetyCheck &check) {
   // writes, sets aside and cleans up.
   std::vector<std::string> names(OUTPUT_FILES.begin(), OUTPUT_FILES.begin() + PASS_OUTPUTS);
   names.reserve(PASS_OUTPUTS + check.extras.size() + 1 + 2 * OUTPUT_FILES.size());
-  for (const ExtraFile &extra : check.extras) names.emplace_back(OUTPUT_FILES[static_cast<std::size_t>(extra.output)]);
+  std::transform(check.extras.begin(), check.extras.end(), std::back_inserter(names), [](const ExtraFile &extra) {
+    return std::string(OUTPUT_FILES[static_cast<std::size_t>(extra.output)]);
+  });
   names.emplace_back(LOCK_FILE);
   for (const char *output : OUTPUT_FILES) {
     names.push_back(std::string(NEW_FILE_PREFIX) + output);

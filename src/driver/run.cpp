@@ -2,6 +2,7 @@
 // the output list and the key wait.
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,11 +235,11 @@ PassResult run_report_passes(const PassRequest &request) {
   }
   bool kept = result.ran && !run_failed;
   if (kept && request.keep_files && set_active() && request.extras) {
-    for (const ExtraOutput &extra : request.extras())
-      if (!write_extra(request.folder.c_str(), extra)) {
-        run_failed = true;
-        break;
-      }
+    const std::vector<ExtraOutput> extras = request.extras();
+    // The first that fails ends the set: the rest would only be removed again.
+    if (!std::all_of(extras.begin(), extras.end(),
+                     [&](const ExtraOutput &extra) { return write_extra(request.folder.c_str(), extra); }))
+      run_failed = true;
     kept = !run_failed;
   }
   // The files, the extras included, are renamed into place together.
