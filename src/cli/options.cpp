@@ -173,6 +173,9 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
   if (o.summary_only && (o.table || o.plot))
     return usage_error("--summary-only makes no file: it cannot go with ", o.table ? "--table" : "--plot");
   if (o.reports.empty() && o.files_from.empty()) return usage_error("no report given", "");
+  // An option that could do nothing is a mistake to tell, not to ignore.
+  if (o.null_separated && o.files_from.empty())
+    return usage_error("-0 separates the names of a list: give --files-from", "");
   return line;
 }
 
