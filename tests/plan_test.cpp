@@ -234,3 +234,27 @@ TEST(Plan, HostRulesFoldCaseAsWindowsDoes) {
   EXPECT_NE(folder_key("wing", host), folder_key("wings", host));
 }
 #endif
+
+// --tree: the folder follows the report's place under the root, relative or full, whatever else is
+// in the run; a report outside the root is named; one folder's NAMEs that meet are told apart.
+TEST(TreePlan, FoldersFollowThePlaceUnderTheRoot) {
+  const std::string cwd = "/home/u/study";
+  TreePlan tree = plan_tree({"runs/a/model.out", "/home/u/study/runs/b/model.out", "./runs/a/model.dat", "top.out"},
+                            std::string("out"), ".", cwd, POSIX);
+  ASSERT_FALSE(tree.outside.has_value());
+  EXPECT_EQ((std::vector<std::string>{"out/runs/a/model.out", "out/runs/b/model", "out/runs/a/model.dat", "out/top"}),
+            tree.plan.folders);
+  EXPECT_EQ(std::vector<std::string>{"./runs/a/model"},
+            plan_tree({"runs/a/model.out"}, std::nullopt, ".", cwd, POSIX).plan.folders);
+  EXPECT_EQ(std::vector<std::string>{"out/a/model"},
+            plan_tree({"runs/a/model.out"}, std::string("out"), "runs", cwd, POSIX).plan.folders);
+  EXPECT_EQ(1u, plan_tree({"runs/a/m.out", "../other/m.out"}, std::string("out"), ".", cwd, POSIX).outside);
+  EXPECT_EQ(0u, plan_tree({"runs/a/m.out"}, std::string("out"), "runs/b", cwd, POSIX).outside);
+  EXPECT_EQ(0u, plan_tree({"runs/a/m.out", "runs/./a/m.out"}, std::string("out"), ".", cwd, POSIX).plan.named_twice);
+  // Windows: folders compared without case, a drive's root, devices made safe.
+  TreePlan windows = plan_tree({"Runs\\A\\model.out", "runs\\a\\MODEL.dat", "C:\\s\\con\\m.out"}, std::string("out"),
+                               "C:\\s", "C:\\s", WINDOWS);
+  ASSERT_FALSE(windows.outside.has_value());
+  EXPECT_EQ((std::vector<std::string>{"out/Runs/A/model.out", "out/Runs/A/MODEL.dat", "out/con_/m"}),
+            windows.plan.folders);
+}

@@ -1,6 +1,9 @@
 // A study as a whole: the verdict of --check over a batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,3 +75,94 @@ TEST(Study, CheckGivesOneVerdictForTheBatch) {
   RunResult alone = run(dir, {"--check", "--summary-only", "s.out"});
   EXPECT_EQ(std::string::npos, alone.output.find("check passed: "));
 }
+
+#ifndef _WIN32
+namespace {
+
+// Every file under dir/sub as a path relative to dir, with fn.out's content for the report folders.
+std::string tree_of(const ScratchDir &dir, const std::string &sub) {
+  std::vector<std::string> found;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(dir / sub)) {
+    std::string path = entry.path().string().substr((dir / sub).size());
+    if (entry.path().filename() == "fn.out") path += " " + std::to_string(read_file(entry.path().string()).size());
+    found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  std::string all;
+  for (const std::string &path : found) all += path + "\n";
+  return all;
+}
+
+// A study of 50 runs, all named model.out, in nested folders.
+std::vector<std::string> make_study(const ScratchDir &dir) {
+  std::vector<std::string> reports;
+  for (int g = 0; g < 5; ++g)
+    for (int c = 0; c < 10; ++c) {
+      std::string folder = "runs/g" + std::to_string(g) + (c % 2 == 0 ? "/even/c" : "/c") + std::to_string(c);
+      std::filesystem::create_directories(dir / folder);
+      reports.push_back(folder + "/model.out");
+      write_file(dir / reports.back(), c % 3 == 0 ? stiff() : example());
+    }
+  return reports;
+}
+
+}  // namespace
+
+// With --tree a report's folder does not depend on the other reports of the run: one run, five
+// split runs and two parallel runs over one tree write the same folders, and none is refused.
+TEST(Study, TreeFoldersStayPutHoweverTheStudyIsSplit) {
+  ScratchDir dir;
+  std::vector<std::string> reports = make_study(dir);
+  std::vector<std::string> one = {"--tree", "-o", "one"};
+  one.insert(one.end(), reports.begin(), reports.end());
+  EXPECT_EQ(0, run(dir, one).status);
+  for (std::size_t part = 0; part < 5; ++part) {
+    std::vector<std::string> split = {"--tree", "-o", "split"};
+    split.insert(split.end(), reports.begin() + static_cast<long>(part * 10),
+                 reports.begin() + static_cast<long>(part * 10 + 10));
+    EXPECT_EQ(0, run(dir, split).status) << part;
+  }
+  std::string command = "cd '" + dir.path + "' && find runs -name model.out -print0 | xargs -0 -P2 -n7 '" +
+                        std::string(MODALYX_EXE) + "' --tree -o parallel >/dev/null";
+  EXPECT_EQ(0, std::system(command.c_str()));
+  const std::string expected = tree_of(dir, "one");
+  EXPECT_NE(std::string::npos, expected.find("/runs/g1/even/c4/model/fn.out ")) << expected;
+  EXPECT_EQ(expected, tree_of(dir, "split"));
+  EXPECT_EQ(expected, tree_of(dir, "parallel"));
+
+  RunResult outside = run(dir, {"--tree-root", "runs/g1", "-o", "out", "runs/g1/c1/model.out", "runs/g2/c1/model.out"});
+  EXPECT_EQ(2, outside.status);
+  EXPECT_NE(std::string::npos, outside.error.find("outside the tree's root runs/g1: runs/g2/c1/model.out"))
+      << outside.error;
+  EXPECT_FALSE(file_exists(dir / "out"));
+}
+
+// The README's recipes for a study, run as written there.
+TEST(Study, ReadmeRecipesRunAsWritten) {
+  const std::string readme = read_file(source_path("README.md"));
+  std::size_t start = readme.find("    set -o pipefail\n    find runs");
+  ASSERT_NE(std::string::npos, start);
+  std::size_t end = readme.find("\n\n", start);
+  std::string recipe;
+  for (std::size_t at = start; at < end;) {
+    std::size_t line_end = readme.find('\n', at);
+    recipe += readme.substr(at + 4, std::min(line_end, end) - at - 4) + "\n";
+    at = std::min(line_end, end) + 1;
+  }
+  std::size_t gate = readme.find("    find runs -name '*.out' -print0 | modalyx --check");
+  ASSERT_NE(std::string::npos, gate);
+  recipe += readme.substr(gate + 4, readme.find('\n', gate) - gate - 4) + "\n";
+
+  ScratchDir dir;
+  std::vector<std::string> reports = make_study(dir);
+  write_file(dir / "recipe.sh", recipe);
+  std::string folder = std::filesystem::path(MODALYX_EXE).parent_path().string();
+  std::string command = "cd '" + dir.path + "' && PATH='" + folder + "':\"$PATH\" bash -e recipe.sh";
+  EXPECT_EQ(0, std::system(command.c_str())) << recipe;
+  std::string all = read_file(dir / "all.csv");
+  EXPECT_EQ(1, occurrences(all, "report,folder,status,")) << all;
+  EXPECT_EQ(51, occurrences(all, "\n"));
+  EXPECT_EQ(50, occurrences(read_file(dir / "check.csv"), ",ok,"));
+  EXPECT_TRUE(file_exists(dir / "out/runs/g4/even/c8/model/fn.out"));
+}
+#endif

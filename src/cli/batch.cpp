@@ -74,7 +74,8 @@ class Batch {
       if (is_baseline(i)) return usage_error("the baseline given again as a report: " + shown_name(report_path(i)));
 
     // The same report twice is refused whatever the run makes: its summary would be given twice.
-    plan_reports();
+    if (std::optional<std::string> outside = plan_reports())
+      return usage_error("a report outside the tree's root " + shown_name(tree_root()) + ": " + shown_name(*outside));
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
@@ -325,18 +326,31 @@ class Batch {
     return {};
   }
 
-  // Plans every report's folder: one plan over every report, or, for reports dropped onto the
-  // program, one per folder that holds reports, each report's files beside it.
-  void plan_reports() {
+  // The root of --tree as given, the current folder by default.
+  std::string tree_root() const { return options.tree_root ? *options.tree_root : std::string("."); }
+
+  // Plans every report's folder: one plan over every report, one that follows each report's place
+  // under the root (--tree), or, for reports dropped onto the program, one per folder that holds
+  // reports, each report's files beside it. With --tree, a report outside the root is returned.
+  std::optional<std::string> plan_reports() {
     std::vector<std::string> planned = options.reports;
     for (std::string &name : planned)
-      if (name == STANDARD_INPUT) name = stdin_name();
+      if (name == STANDARD_INPUT) name = options.tree ? join_path(tree_root(), stdin_name()) : stdin_name();
     bases.assign(planned.size(), options.output_dir ? *options.output_dir : std::string());
+    if (options.tree) {
+      std::array<char, PATH_SIZE> here{};
+      if (!canonical_path(".", here)) here[0] = '\0';
+      TreePlan tree = plan_tree(planned, options.output_dir, tree_root(), here.data(), host_path_rules());
+      if (tree.outside) return options.reports[*tree.outside];
+      plan = std::move(tree.plan);
+      if (!options.output_dir) bases.assign(planned.size(), ".");
+      return std::nullopt;
+    }
     if (!dropped) {
       plan = plan_folders(planned, options.output_dir, host_path_rules());
       for (std::size_t i = 0; i < planned.size() && !plan.named_twice; ++i)
         if (!options.output_dir && !plan.folders[i].empty()) bases[i] = ".";
-      return;
+      return std::nullopt;
     }
     plan = FolderPlan{};
     plan.names.resize(planned.size());
@@ -366,6 +380,7 @@ class Batch {
         bases[group[k]] = parents[i];
       }
     }
+    return std::nullopt;
   }
 
   // The command line as read and the folders planned for it.

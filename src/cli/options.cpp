@@ -138,6 +138,12 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing report after ", arg);
       o.baseline = value;
+    } else if (options && (value = option_value("--tree-root", count, args, &i, &missing)) != nullptr) {
+      if (missing || *value == '\0') return usage_error("missing folder after ", arg);
+      o.tree = true;
+      o.tree_root = value;
+    } else if (options && std::strcmp(arg, "--tree") == 0) {
+      o.tree = true;
     } else if (options && std::strcmp(arg, "--replace") == 0) {
       o.replace = true;
     } else if (options && std::strcmp(arg, "--check") == 0) {

@@ -273,4 +273,72 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
   return plan;
 }
 
+namespace {
+
+// The path as a full one, lexically: a relative path joined to cwd, then "." and ".." worked out.
+ReportPath full_path(const std::string &path, const std::string &cwd, const path_rules &rules) {
+  ReportPath split = split_report_path(path, rules);
+  if (!split.root.empty()) return split;
+  ReportPath full = split_report_path(cwd, rules);
+  for (std::size_t up = 0; up < split.ups && !full.parts.empty(); ++up) full.parts.pop_back();
+  full.parts.insert(full.parts.end(), split.parts.begin(), split.parts.end());
+  return full;
+}
+
+}  // namespace
+
+TreePlan plan_tree(const std::vector<std::string> &reports, const std::optional<std::string> &output_dir,
+                   const std::string &root, const std::string &cwd, const path_rules &rules) {
+  TreePlan tree;
+  const ReportPath base = full_path(root, cwd, rules);
+  const std::string dir = output_dir ? *output_dir : std::string(".");
+  // The reports by the folder they lie in under root, in the order first met.
+  std::vector<std::string> folders;
+  std::vector<std::string> keys;
+  std::vector<std::vector<std::size_t>> members;
+  std::vector<std::string> files(reports.size());
+  for (std::size_t r = 0; r < reports.size(); ++r) {
+    ReportPath path = full_path(reports[r], cwd, rules);
+    bool inside = folder_key(path.root, rules) == folder_key(base.root, rules) && path.parts.size() > base.parts.size();
+    for (std::size_t k = 0; inside && k < base.parts.size(); ++k)
+      inside = folder_key(path.parts[k], rules) == folder_key(base.parts[k], rules);
+    if (!inside) {
+      tree.outside = r;
+      return tree;
+    }
+    std::string folder = dir;
+    std::string key;
+    for (std::size_t k = base.parts.size(); k + 1 < path.parts.size(); ++k) {
+      if (folder.empty() || !separates(folder.back(), rules)) folder += '/';
+      folder += folder_name(path.parts[k], rules);
+      key += folder_key(path.parts[k], rules) + '\n';
+    }
+    files[r] = path.parts.back();
+    auto at = std::find(keys.begin(), keys.end(), key);
+    if (at == keys.end()) {
+      keys.push_back(key);
+      folders.push_back(folder);
+      members.emplace_back();
+      at = keys.end() - 1;
+    }
+    members[static_cast<std::size_t>(at - keys.begin())].push_back(r);
+  }
+  tree.plan.names.resize(reports.size());
+  tree.plan.folders.resize(reports.size());
+  for (std::size_t g = 0; g < members.size(); ++g) {
+    std::vector<std::string> group;
+    for (std::size_t r : members[g]) group.push_back(files[r]);
+    FolderPlan part = plan_folders(group, folders[g], rules);
+    if (part.named_twice) {
+      if (!tree.plan.named_twice) tree.plan.named_twice = members[g][*part.named_twice];
+      continue;
+    }
+    for (std::size_t k = 0; k < members[g].size(); ++k) {
+      tree.plan.names[members[g][k]] = part.names[k];
+      tree.plan.folders[members[g][k]] = part.folders[k];
+    }
+  }
+  return tree;
+}
+
 }  // namespace modalyx

@@ -53,4 +53,16 @@ struct FolderPlan {
 FolderPlan plan_folders(const std::vector<std::string> &reports, const std::optional<std::string> &output_dir,
                         const path_rules &rules);
 
+// --tree: each report's folder is DIR (or "." without one) + the report's folder relative to root +
+// its NAME, whatever other reports are in the run, so that a study that grows, or is run in parts,
+// keeps its folders. Paths are worked out lexically: relative ones from cwd, which like root is a
+// full path. Reports of one folder whose NAMEs meet are told apart as plan_folders does. A report
+// outside root is given in outside (nothing planned then).
+struct TreePlan {
+  FolderPlan plan;
+  std::optional<std::size_t> outside;
+};
+TreePlan plan_tree(const std::vector<std::string> &reports, const std::optional<std::string> &output_dir,
+                   const std::string &root, const std::string &cwd, const path_rules &rules);
+
 }  // namespace modalyx
