@@ -83,10 +83,14 @@ TEST(Driver, ReportWithoutSectionsGivesSevenEmptyFiles) {
 
 // A pasted path comes in quotes and may hold blanks; the rest of the dialogue is as for a plain word.
 TEST(Driver, QuotedNameIsTakenWithoutItsQuotes) {
-  const std::pair<const char *, std::string> typed[] = {
+  std::vector<std::pair<const char *, std::string>> typed = {
       {"double quotes", "\"wing 3/r.out\"\n"},
       {"single quotes, words after", "  'wing 3/r.out'  ignored words\n"},
   };
+#ifndef _WIN32
+  // As some terminals paste a dropped file: read as the shell reads it.
+  typed.emplace_back("backslash escapes", "wing\\ 3/r\\.out ignored\n");
+#endif
   for (const auto &[what, input] : typed) {
     ScratchDir dir;
     std::filesystem::create_directory(dir / "wing 3");

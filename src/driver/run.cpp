@@ -80,7 +80,17 @@ bool read_report_name() {
     name[n] = '\0';
     return fits;
   }
-  for (; c != EOF && !is_space(c); c = std::getchar()) keep(c);
+  // A name pasted with a shell's backslash escapes ("my\\ runs/wing\\ model.out", as some terminals
+  // paste a dropped file) reads as the shell would read it; where a backslash separates folders it
+  // stays one.
+  const bool escapes = !host_path_rules().backslash_separates;
+  for (; c != EOF && !is_space(c); c = std::getchar()) {
+    if (c == '\\' && escapes) {
+      c = std::getchar();
+      if (c == EOF || c == '\n') break;
+    }
+    keep(c);
+  }
   name[n] = '\0';
   return fits;
 }
@@ -251,6 +261,21 @@ PassResult run_report_passes(const PassRequest &request) {
   return result;
 }
 
+namespace {
+
+// The dialogue ends early with status 1. A console the system made for this program alone (a double
+// click on Windows) closes with it: the message waits there for a key to be read.
+int failed_dialogue() {
+  if (console_process_count() == 1) {
+    say("\n\n press any key to continue \n");
+    std::fflush(stdout);
+    wait_for_key();
+  }
+  return finish(1);
+}
+
+}  // namespace
+
 int run() {
   setup_console();
   say("\n\n modalyx  ver 1.6    August 17, 2007");
@@ -261,9 +286,9 @@ int run() {
 
   if (!read_report_name()) {
     tell_too_long("");
-    return finish(1);
+    return failed_dialogue();
   }
-  if (!run_passes("", true)) return finish(1);
+  if (!run_passes("", true)) return failed_dialogue();
 
   say("\n Output Files \n");
   for (int i = SLOT_FN; i <= SLOT_FN_MEM_386; ++i) say_name("\n ", file_names[i].data(), " ");
