@@ -1,4 +1,4 @@
-// The CalculiX reader on reports that CalculiX writes now: each deck of tests/decks (and the example's)
+// The CalculiX reader on reports that CalculiX writes now: each deck of tests/decks and the example's
 // is run by `ccx` in a scratch folder, and the reader's figures are compared with the report's own
 // lines, read here word by word: each frequency from the eigenvalue table, each direction's share as
 // the TOTAL row over the total effective mass. Without `ccx` on the PATH the tests are skipped, unless
@@ -177,5 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,
                                            Deck{"tests/decks/spring_mass.inp", "spring_mass", 1, 0, 3},
                                            Deck{"tests/decks/beam_unloaded.inp", "beam_unloaded", 1, 0, 0},
                                            Deck{"tests/decks/beam_preload.inp", "beam_preload", 1, 0, 0},
-                                           Deck{"tests/decks/frame_si.inp", "frame_si", 1, 0, 0}),
+                                           Deck{"tests/decks/frame_si.inp", "frame_si", 1, 0, 0},
+                                           Deck{"examples/angle-bracket.inp", "angle_bracket", 1, 0, 0}),
                          [](const ::testing::TestParamInfo<Deck> &info) { return std::string(info.param.name); });

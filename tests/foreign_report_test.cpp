@@ -82,6 +82,7 @@ TEST(ForeignReport, KindByContent) {
       {report("nx-12.0.2_cofe-svanberg-beam_modes.f06"), ReportKind::own},
       {report("adsk-nastran-13.2_nonlinear-beam_static.out"), ReportKind::own},
       {read_file(source_path("examples/bracket.out")), ReportKind::own},
+      {read_file(source_path("examples/angle-bracket.dat")), ReportKind::calculix},
       {"", ReportKind::own},
       {eigen + "\r\n", ReportKind::calculix},
       {eigen, ReportKind::calculix},                                 // the last line, without a line feed
@@ -209,6 +210,25 @@ TEST(ForeignReport, CalculixPreloadStep) {
   EXPECT_EQ(0.1430249E+02, r.modes[0].hz);  // "      1   0.8075751E+04   0.8986519E+02   0.1430249E+02 ..."
   // "TOTAL     0.1235862E-09   0.1446043E-02 ..." over "          0.1539375E-02   0.1542864E-02 ..."
   EXPECT_NEAR(0.1446043E-02 / 0.1542864E-02 * 100, *modal_share(r, 1), 1e-4);
+}
+
+// The example: 20 modes of an angle bracket, its shares those of its own TOTAL row over its total
+// effective mass, the first direction's just short of 90 %.
+TEST(ForeignReport, CalculixExample) {
+  ForeignReport r = read_calculix_report(read_file(source_path("examples/angle-bracket.dat")));
+  EXPECT_EQ(1, r.steps);
+  EXPECT_FALSE(r.cut);
+  ASSERT_EQ(20u, r.modes.size());
+  EXPECT_EQ(0.3985624E+03, r.modes[0].hz);  // "      1   0.6271224E+07   0.2504241E+04   0.3985624E+03 ..."
+  // "TOTAL     0.1675388E-03   0.1737568E-03   0.1773031E-03   0.2388047E+00   0.5689024E+00   0.5144503E+00"
+  ForeignColumns total{0.1675388E-03, 0.1737568E-03, 0.1773031E-03, 0.2388047E+00, 0.5689024E+00, 0.5144503E+00};
+  // "          0.1868300E-03   0.1868300E-03   0.1868300E-03   0.2440696E+00   0.5691119E+00   0.5243277E+00"
+  ForeignColumns mass{0.1868300E-03, 0.1868300E-03, 0.1868300E-03, 0.2440696E+00, 0.5691119E+00, 0.5243277E+00};
+  EXPECT_EQ(total, *r.sums);
+  EXPECT_EQ(mass, *r.reference);
+  for (std::size_t k = 0; k < total.size(); ++k)
+    EXPECT_NEAR(total[k] / mass[k] * 100, *modal_share(r, static_cast<int>(k)), 1e-4) << k;
+  EXPECT_LT(*modal_share(r, 0), 90.0);
 }
 
 // The MYSTRAN report: its own shares, and none for the column without mass (R1).
