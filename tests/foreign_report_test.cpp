@@ -419,11 +419,12 @@ TEST(ForeignReport, Bounds) {
 // across the blocks' ends.
 TEST(ForeignReport, FromAFile) {
   std::string text = report(PLATE);
+  ScratchDir dir;
   for (std::size_t lead : {std::size_t{0}, std::size_t{65536 - 20}, std::size_t{65536 - 80}, std::size_t{200000}}) {
     std::string padded = std::string(lead, ' ') + "\n" + text;
-    std::FILE *f = std::tmpfile();
+    write_file(dir / "r.dat", padded);
+    std::FILE *f = std::fopen((dir / "r.dat").c_str(), "rb");
     ASSERT_NE(nullptr, f);
-    std::fwrite(padded.data(), 1, padded.size(), f);
     for (int step : {1, 2}) {
       std::rewind(f);
       ForeignReport from_file = read_calculix_report(f, step);
