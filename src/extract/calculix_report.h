@@ -4,6 +4,10 @@
 // (mode and six values, the latter closed by a TOTAL row), then "T O T A L   E F F E C T I V E   M A S S"
 // (one row of six: the mass of the model's free part in each direction). A static step prints none
 // of these; several frequency steps print them one after the other, with nothing else between steps.
+// With a lower bound on the frequencies the eigenvalue table leaves out the modes below it, which the
+// other tables still list. A *COMPLEX FREQUENCY step prints the same eigenvalue title over rows of a
+// mode and three numbers, and no effective masses: it counts as a step, whose eigenvalue table is
+// cut at its first row.
 #pragma once
 
 #include <cstdio>
