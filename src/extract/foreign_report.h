@@ -59,10 +59,10 @@ struct ForeignMode {
   // Cycles per unit time as printed; 0 for a negative eigenvalue (a mode at 0 Hz, as every
   // rigid-body mode); NaN when no table of the step gives the mode's frequency.
   double hz = std::numeric_limits<double>::quiet_NaN();
-  double eigenvalue =
-      std::numeric_limits<double>::quiet_NaN();  // NaN when the eigenvalue table has no row for the mode
-  std::optional<ForeignColumns> factors;         // participation factors, when the table has the mode
-  std::optional<ForeignColumns> masses;          // effective masses, when the table has the mode
+  // As printed; NaN when the eigenvalue table has no row for the mode.
+  double eigenvalue = std::numeric_limits<double>::quiet_NaN();
+  std::optional<ForeignColumns> factors;  // participation factors, when the table has the mode
+  std::optional<ForeignColumns> masses;   // effective masses, when the table has the mode
 };
 
 struct ForeignReport {
