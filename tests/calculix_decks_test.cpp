@@ -1,0 +1,182 @@
+// The CalculiX reader on reports that CalculiX writes now: each deck of tests/decks and the example's
+// is run by `ccx` in a scratch folder, and the reader's figures are compared with the report's own
+// lines, read here word by word: each frequency from the eigenvalue table, each direction's share as
+// the TOTAL row over the total effective mass. Without `ccx` on the PATH the tests are skipped, unless
+// MODALYX_REQUIRE_CCX=1 (as CI sets it) makes that a failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "extract/calculix_report.h"
+#include "extract/foreign_report.h"
+#include "support.h"
+
+using namespace modalyx;
+using namespace testing_support;
+
+namespace {
+
+bool ccx_found() { return std::system("command -v ccx >/dev/null 2>&1") == 0; }
+
+bool ccx_required() {
+  const char *value = std::getenv("MODALYX_REQUIRE_CCX");
+  return value != nullptr && std::string(value) == "1";
+}
+
+// One frequency step as the report prints it.
+struct PrintedStep {
+  std::vector<long long> modes;  // the eigenvalue table's
+  std::vector<double> eigenvalues;
+  std::vector<double> cycles;
+  int mass_rows = 0;
+  std::vector<double> total;      // the TOTAL row
+  std::vector<double> reference;  // the row under T O T A L   E F F E C T I V E   M A S S
+};
+
+std::vector<std::string> words_of(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::vector<double> numbers(const std::vector<std::string> &words, std::size_t from) {
+  std::vector<double> values;
+  for (std::size_t i = from; i < words.size(); ++i) values.push_back(std::stod(words[i]));
+  return values;
+}
+
+// The steps of a .dat, by its titles and the words of its rows.
+std::vector<PrintedStep> printed_steps(const std::string &dat) {
+  enum class In { nothing, eigen, factors, masses, reference } in = In::nothing;
+  std::vector<PrintedStep> steps;
+  std::istringstream lines(dat);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> w = words_of(line);
+    std::string title;
+    for (const std::string &word : w) title += (title.empty() ? "" : " ") + word;
+    if (title == "E I G E N V A L U E O U T P U T") {
+      steps.emplace_back();
+      in = In::eigen;
+    } else if (title == "P A R T I C I P A T I O N F A C T O R S") {
+      in = In::factors;
+    } else if (title == "E F F E C T I V E M O D A L M A S S") {
+      in = In::masses;
+    } else if (title == "T O T A L E F F E C T I V E M A S S") {
+      in = In::reference;
+    } else if (title.rfind("E I G E N V A L U E N U M B E R", 0) == 0) {
+      in = In::nothing;  // each mode's node output
+    } else if (in == In::eigen && w.size() == 5 && w[0].find_first_not_of("0123456789") == std::string::npos) {
+      steps.back().modes.push_back(std::stoll(w[0]));
+      steps.back().eigenvalues.push_back(std::stod(w[1]));
+      steps.back().cycles.push_back(std::stod(w[3]));
+    } else if (in == In::masses && w.size() == 7 && w[0] == "TOTAL") {
+      steps.back().total = numbers(w, 1);
+    } else if (in == In::masses && w.size() == 7) {
+      ++steps.back().mass_rows;
+    } else if (in == In::reference && w.size() == 6) {
+      steps.back().reference = numbers(w, 0);
+      in = In::nothing;
+    }
+  }
+  return steps;
+}
+
+struct Deck {
+  const char *path;  // in the source tree
+  const char *name;
+  // What the deck is for, as its report prints it: its frequency steps, the first step's modes below
+  // 1 Hz (rigid-body modes) and its directions without mass (total effective mass 0).
+  int steps;
+  int rigid_modes;
+  int massless;
+};
+
+void PrintTo(const Deck &deck, std::ostream *out) { *out << deck.path; }
+
+class CalculixDeck : public ::testing::TestWithParam<Deck> {};
+
+}  // namespace
+
+TEST_P(CalculixDeck, FiguresAsTheSolverPrintsThem) {
+  if (!ccx_found()) {
+    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests";
+    GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)";
+  }
+  const Deck &deck = GetParam();
+  ScratchDir dir;
+  write_file(dir / (std::string(deck.name) + ".inp"), read_file(source_path(deck.path)));
+  std::string command = "cd '" + dir.path + "' && OMP_NUM_THREADS=1 ccx -i " + deck.name + " > ccx.log 2>&1";
+  auto start = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  RecordProperty("ccx_seconds", std::to_string(took.count()));
+  ASSERT_EQ(0, status) << read_file(dir / "ccx.log");
+  std::string dat = read_file(dir / (std::string(deck.name) + ".dat"));
+  std::vector<PrintedStep> printed = printed_steps(dat);
+  ASSERT_FALSE(printed.empty()) << dat;
+  EXPECT_EQ(ReportKind::calculix, report_kind(dat));
+
+  for (int step = 1; step <= static_cast<int>(printed.size()); ++step) {
+    const PrintedStep &p = printed[static_cast<std::size_t>(step - 1)];
+    std::string where = std::string(deck.name) + " step " + std::to_string(step);
+    ForeignReport r = read_calculix_report(dat, step);
+    EXPECT_EQ(static_cast<int>(printed.size()), r.steps) << where;
+    EXPECT_TRUE(r.read_to_end) << where;
+    EXPECT_TRUE(r.step_found) << where;
+    EXPECT_FALSE(r.cut) << where;
+
+    // Every row of the eigenvalue table, at its frequency as printed; a negative eigenvalue at 0 Hz.
+    ASSERT_EQ(p.modes.size(), r.modes.size()) << where;
+    ASSERT_EQ(static_cast<std::size_t>(p.mass_rows), r.modes.size()) << where;
+    for (std::size_t i = 0; i < p.modes.size(); ++i) {
+      EXPECT_EQ(p.modes[i], r.modes[i].mode) << where;
+      EXPECT_EQ(p.eigenvalues[i], r.modes[i].eigenvalue) << where << " mode " << p.modes[i];
+      EXPECT_EQ(p.eigenvalues[i] < 0 ? 0.0 : p.cycles[i], r.modes[i].hz) << where << " mode " << p.modes[i];
+    }
+
+    // Each direction's share: the TOTAL row over the total effective mass, to the printed precision
+    // (seven digits: 1e-4 of a per cent); none where the report gives the direction no mass.
+    ASSERT_EQ(6u, p.total.size()) << where;
+    ASSERT_EQ(6u, p.reference.size()) << where;
+    for (int k = 0; k < FOREIGN_COLUMNS; ++k) {
+      auto c = static_cast<std::size_t>(k);
+      EXPECT_EQ(p.total[c], (*r.sums)[c]) << where;
+      EXPECT_EQ(p.reference[c], (*r.reference)[c]) << where;
+      std::optional<double> share = modal_share(r, k);
+      if (p.reference[c] > 0) {
+        ASSERT_TRUE(share) << where << " column " << k;
+        EXPECT_NEAR(p.total[c] / p.reference[c] * 100, *share, 1e-4) << where << " column " << k;
+      } else {
+        EXPECT_FALSE(share) << where << " column " << k;
+      }
+    }
+  }
+  int rigid = 0;
+  for (double hz : printed[0].cycles) rigid += hz < 1 ? 1 : 0;
+  int massless = 0;
+  for (double mass : printed[0].reference) massless += mass == 0 ? 1 : 0;
+  EXPECT_EQ(deck.steps, static_cast<int>(printed.size()));
+  EXPECT_EQ(deck.rigid_modes, rigid);
+  EXPECT_EQ(deck.massless, massless);
+
+  ForeignReport beyond = read_calculix_report(dat, static_cast<int>(printed.size()) + 1);
+  EXPECT_FALSE(beyond.step_found);
+  EXPECT_EQ(static_cast<int>(printed.size()), beyond.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,
+                         ::testing::Values(Deck{"tests/decks/cantilever_solid.inp", "cantilever_solid", 1, 0, 0},
+                                           Deck{"tests/decks/free_block.inp", "free_block", 1, 6, 0},
+                                           Deck{"tests/decks/plate_two_steps.inp", "plate_two_steps", 2, 0, 0},
+                                           Deck{"tests/decks/spring_mass.inp", "spring_mass", 1, 0, 3},
+                                           Deck{"tests/decks/beam_unloaded.inp", "beam_unloaded", 1, 0, 0},
+                                           Deck{"tests/decks/beam_preload.inp", "beam_preload", 1, 0, 0},
+                                           Deck{"tests/decks/frame_si.inp", "frame_si", 1, 0, 0},
+                                           Deck{"examples/angle-bracket.inp", "angle_bracket", 1, 0, 0}),
+                         [](const ::testing::TestParamInfo<Deck> &info) { return std::string(info.param.name); });
