@@ -107,7 +107,7 @@ class host_folder_calls final : public folder_system {
 };
 }  // namespace
 
-folder_system &host_folder_system() {
+folder_system &host_folder_system() noexcept {
   static host_folder_calls calls;
   return calls;
 }

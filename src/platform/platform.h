@@ -143,7 +143,7 @@ class folder_system {
 };
 
 // The system's own folder calls.
-folder_system &host_folder_system();
+folder_system &host_folder_system() noexcept;
 
 // Opens what is closed of standard input, output and error on the null device, so that no file the
 // program opens takes their place.
