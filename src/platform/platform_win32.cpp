@@ -127,11 +127,18 @@ bool identify_named(const char *name, DWORD flags, file_id *id) {
 
 bool identify_file(const char *name, file_id *id) { return identify_named(name, 0, id); }
 
+namespace {
+// The system's handle of an open file: the C library keeps it as a number.
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT(performance-no-int-to-ptr)
+}
+}  // namespace
+
 bool same_file(std::FILE *f, const char *name) {
   file_id open{};
   file_id other{};
-  return identify_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), &open) && identify_file(name, &other) &&
-         open.volume == other.volume && open.index == other.index;
+  return identify_handle(handle_of(_fileno(f)), &open) && identify_file(name, &other) && open.volume == other.volume &&
+         open.index == other.index;
 }
 
 bool identify_entry(const char *name, file_id *id) { return identify_named(name, FILE_FLAG_OPEN_REPARSE_POINT, id); }
@@ -572,7 +579,7 @@ std::string parent_program() {
   DWORD parent = 0;
   for (BOOL more = Process32FirstW(snapshot, &entry); more && parent == 0; more = Process32NextW(snapshot, &entry))
     if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
-  std::array<char, 3 * MAX_PATH> name{};
+  std::array<char, std::size_t{3} * MAX_PATH> name{};
   bool found = false;
   entry.dwSize = sizeof entry;
   for (BOOL more = parent != 0 && Process32FirstW(snapshot, &entry); more && !found;
@@ -592,7 +599,7 @@ bool output_on_console() {
 
 bool reads_once(std::FILE *f) {
   int fd = _fileno(f);
-  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK || _lseeki64(fd, 0, SEEK_CUR) < 0;
+  return GetFileType(handle_of(fd)) != FILE_TYPE_DISK || _lseeki64(fd, 0, SEEK_CUR) < 0;
 }
 
 namespace {
@@ -690,7 +697,7 @@ void watch_signals() {
 
 std::string temporary_folder() {
   std::array<wchar_t, MAX_PATH + 1> temp;
-  std::array<char, 3 * (MAX_PATH + 1)> utf8;
+  std::array<char, std::size_t{3} * (MAX_PATH + 1)> utf8;
   DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
   if (length == 0 || length > MAX_PATH ||
       WideCharToMultiByte(CP_UTF8, 0, temp.data(), -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr) ==
