@@ -114,7 +114,7 @@ class OutputSetFake : public ::testing::Test {
  protected:
   void SetUp() override {
     messages_path = dir / "messages";
-    modalyx::messages = std::fopen(messages_path.c_str(), "w");
+    modalyx::messages = std::fopen(messages_path.c_str(), "wb");
     ASSERT_NE(nullptr, modalyx::messages);
     modalyx::command_form = true;
   }
