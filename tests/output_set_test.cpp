@@ -84,7 +84,9 @@ TEST(OutputSet, TargetThatCannotBeReplacedKeepsTheEarlierFiles) {
 
 #ifdef MODALYX_READ_FAILURE_SHIM
 // A rename that fails half way through the set puts back what the earlier renames replaced: the
-// folder holds its earlier set, or nothing when it held none.
+// folder holds its earlier set, or nothing when it held none. Every step of the put-back, the
+// record's included, is tried on a fake folder (output_set_fake_test.cpp); here the whole program
+// on a real one: its message, its summary and its status.
 TEST(OutputSet, FailedRenamePutsBackTheEarlierFiles) {
   ScratchDir dir;
   write_file(dir / "r.out", example());

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "common/outputs.h"
 #include "driver/file_slots.h"
@@ -19,12 +18,13 @@ constexpr const char *TEMP_PREFIX = ".modalyx-";
 constexpr const char *NEW_PREFIX = ".modalyx-new-";
 constexpr const char *OLD_PREFIX = ".modalyx-old-";
 constexpr std::size_t TEMP_NAME_SIZE = 64;
-constexpr std::size_t RECORD_SIZE = PATH_SIZE + 2;  // a full path and its line feed
 
 using temp_name = std::array<char, TEMP_NAME_SIZE>;
 std::array<temp_name, ALL_OUTPUTS> new_names{};
 std::array<temp_name, ALL_OUTPUTS> old_names{};
 
+// The folder calls of the set; read by the interrupt handler, so set only while no set is active.
+folder_system *calls_now = &host_folder_system();
 folder_handle folder_now;
 bool active = false;
 std::array<char, PATH_SIZE> shown_now{};
@@ -34,10 +34,6 @@ std::array<volatile std::sig_atomic_t, ALL_OUTPUTS> made{};
 std::array<bool, ALL_OUTPUTS> placed{};
 std::array<bool, ALL_OUTPUTS> replaces{};  // an entry stands at its name
 std::array<bool, ALL_OUTPUTS> aside{};
-// The report the folder records, the one it recorded before, and whether this set writes it.
-std::array<char, RECORD_SIZE> record_new{};
-std::array<char, RECORD_SIZE> record_old{};
-bool records = false;
 
 void name_temporaries() {
   if (new_names[0][0] != '\0') return;
@@ -52,7 +48,7 @@ void name_temporaries() {
 void remove_temporaries() {
   for (std::size_t k = 0; k < ALL_OUTPUTS; ++k) {
     if (made[k] == 0) continue;
-    remove_in_folder(folder_now, new_names[k].data());
+    calls_now->remove_in_folder(folder_now, new_names[k].data());
     made[k] = 0;
   }
 }
@@ -62,14 +58,14 @@ void remove_temporaries() {
 // under the lock, when no other run can be writing here.
 void clear_killed_run() {
   for (std::size_t k = 0; k < ALL_OUTPUTS; ++k) {
-    remove_in_folder(folder_now, new_names[k].data());
+    calls_now->remove_in_folder(folder_now, new_names[k].data());
     bool exists = false;
-    look_at_entry(folder_now, old_names[k].data(), &exists);
+    calls_now->look_at_entry(folder_now, old_names[k].data(), &exists);
     if (!exists) continue;
     bool target = false;
-    look_at_entry(folder_now, OUTPUT_FILES[k], &target);
-    if (target || !rename_in_folder(folder_now, old_names[k].data(), OUTPUT_FILES[k]))
-      remove_in_folder(folder_now, old_names[k].data());
+    calls_now->look_at_entry(folder_now, OUTPUT_FILES[k], &target);
+    if (target || !calls_now->rename_in_folder(folder_now, old_names[k].data(), OUTPUT_FILES[k]))
+      calls_now->remove_in_folder(folder_now, old_names[k].data());
   }
 }
 
@@ -86,24 +82,23 @@ shown_name shown_path(const char *name) {
 
 void close_set() {
   remove_temporaries();
-  watch_interrupts(nullptr);
-  if (!records) drop_lock_file(folder_now, LOCK_FILE);
-  close_folder(&folder_now);
+  calls_now->watch_interrupts(nullptr);
+  let_go_folder(*calls_now, &folder_now);
   active = false;
 }
 
 // Puts back what the renames before output `failed` changed: the earlier files return to their
-// names, a new file that had no earlier one goes.
+// names, a new file that had no earlier one goes, and the folder records its earlier report again.
 void put_back(int failed) {
   for (int i = failed; i >= 0; --i) {
     auto k = static_cast<std::size_t>(i);
     if (aside[k])
-      rename_in_folder(folder_now, old_names[k].data(), OUTPUT_FILES[k]);
+      calls_now->rename_in_folder(folder_now, old_names[k].data(), OUTPUT_FILES[k]);
     else if (placed[k])
-      remove_in_folder(folder_now, OUTPUT_FILES[k]);
+      calls_now->remove_in_folder(folder_now, OUTPUT_FILES[k]);
     aside[k] = placed[k] = false;
   }
-  if (records) write_lock_file(folder_now, record_old.data());
+  put_back_record(*calls_now, folder_now);
 }
 
 // Renames every temporary into place; false, with the folder as before, when one fails.
@@ -113,48 +108,44 @@ bool rename_all() {
     if (made[k] == 0) continue;
     bool exists = replaces[k];
     // The earlier file is set aside first, so that it can be put back.
-    aside[k] = exists && rename_in_folder(folder_now, OUTPUT_FILES[k], old_names[k].data());
-    if ((exists && !aside[k]) || !rename_in_folder(folder_now, new_names[k].data(), OUTPUT_FILES[k])) {
+    aside[k] = exists && calls_now->rename_in_folder(folder_now, OUTPUT_FILES[k], old_names[k].data());
+    if ((exists && !aside[k]) || !calls_now->rename_in_folder(folder_now, new_names[k].data(), OUTPUT_FILES[k])) {
       int reason = errno;
       put_back(i);
       errno = reason;
-      report_failure("replace", shown_path(OUTPUT_FILES[static_cast<std::size_t>(i)]).data());
+      report_failure("replace", shown_path(OUTPUT_FILES[k]).data());
       return false;
     }
     made[k] = 0;
     placed[k] = true;
   }
   for (std::size_t k = 0; k < ALL_OUTPUTS; ++k) {
-    if (aside[k]) remove_in_folder(folder_now, old_names[k].data());
+    if (aside[k]) calls_now->remove_in_folder(folder_now, old_names[k].data());
     aside[k] = placed[k] = false;
   }
   return true;
 }
 
 bool commit() {
-  // Every target is looked at before anything is renamed.
-  for (int i = 0; i < ALL_OUTPUTS; ++i) {
-    if (made[static_cast<std::size_t>(i)] == 0) continue;
+  // Every target is looked at before anything is changed.
+  for (std::size_t k = 0; k < ALL_OUTPUTS; ++k) {
+    if (made[k] == 0) continue;
     bool exists = false;
-    int reason = look_at_entry(folder_now, OUTPUT_FILES[static_cast<std::size_t>(i)], &exists);
-    replaces[static_cast<std::size_t>(i)] = exists;
+    int reason = calls_now->look_at_entry(folder_now, OUTPUT_FILES[k], &exists);
+    replaces[k] = exists;
     if (reason != 0) {
       errno = reason;
-      report_failure("replace", shown_path(OUTPUT_FILES[static_cast<std::size_t>(i)]).data());
+      report_failure("replace", shown_path(OUTPUT_FILES[k]).data());
       return false;
     }
   }
-  records = records && std::strcmp(record_new.data(), record_old.data()) != 0;  // a re-run records nothing new
-  if (records && !write_lock_file(folder_now, record_new.data())) {
-    int reason = errno;
-    write_lock_file(folder_now, record_old.data());
-    errno = reason;
-    report_failure("write", shown_path(LOCK_FILE).data());
-    return false;
-  }
-  hold_interrupts(true);
-  bool renamed = rename_all();
-  hold_interrupts(false);
+  // The record and the files change in one window that no interrupt breaks into: an interrupted
+  // run leaves the folder recording the report whose files it holds.
+  calls_now->hold_interrupts(true);
+  bool recorded = record_report(*calls_now, folder_now);
+  if (!recorded) report_failure("write", shown_path(LOCK_FILE).data());
+  bool renamed = recorded && rename_all();
+  calls_now->hold_interrupts(false);
   return renamed;
 }
 
@@ -163,28 +154,8 @@ bool commit() {
 set_start begin_set(folder_handle &folder, const char *shown, const char *report, bool replace, const char **owner) {
   name_temporaries();
   if (active) close_set();
-  if (!lock_folder(&folder, LOCK_FILE)) {
-    int reason = errno;
-    close_folder(&folder);
-    errno = reason;
-    return reason == EWOULDBLOCK ? set_start::busy : set_start::failed;
-  }
-  records = report != nullptr;
-  record_new[0] = record_old[0] = '\0';
-  if (records) {
-    std::snprintf(record_new.data(), record_new.size(), "%s\n", report);
-    if (!read_lock_file(folder, record_old.data(), record_old.size())) record_old[0] = '\0';
-    if (!replace && record_old[0] != '\0' && std::strcmp(record_old.data(), record_new.data()) != 0) {
-      // The recorded path, without its line feed. The file is anyone's who may write the folder:
-      // no control character of it reaches the terminal.
-      record_old[std::strcspn(record_old.data(), "\n")] = '\0';
-      for (char *c = record_old.data(); *c != '\0'; ++c)
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
-      *owner = record_old.data();
-      close_folder(&folder);
-      return set_start::taken;
-    }
-  }
+  set_start start = take_folder(*calls_now, folder, report, replace, owner);
+  if (start != set_start::begun) return start;
   folder_now = folder;
   folder = folder_handle{};
   std::snprintf(shown_now.data(), shown_now.size(), "%s", shown);
@@ -193,8 +164,8 @@ set_start begin_set(folder_handle &folder, const char *shown, const char *report
     made[k] = 0;
     placed[k] = aside[k] = false;
   }
-  if (!folder_now.made && folder_has_prefix(folder_now, TEMP_PREFIX)) clear_killed_run();
-  watch_interrupts(remove_temporaries);
+  if (!folder_now.made && calls_now->folder_has_prefix(folder_now, TEMP_PREFIX)) clear_killed_run();
+  calls_now->watch_interrupts(remove_temporaries);
   return set_start::begun;
 }
 
@@ -203,19 +174,19 @@ bool set_active() { return active; }
 std::FILE *create_output(int output) {
   auto k = static_cast<std::size_t>(output);
   bool exists = false;
-  int reason = look_at_entry(folder_now, OUTPUT_FILES[k], &exists);
+  int reason = calls_now->look_at_entry(folder_now, OUTPUT_FILES[k], &exists);
   if (reason != 0) {
     errno = reason;
     return nullptr;
   }
   made[k] = 1;
-  std::FILE *f = create_in_folder(folder_now, new_names[k].data());
+  std::FILE *f = calls_now->create_in_folder(folder_now, new_names[k].data());
   if (f == nullptr) made[k] = 0;
   return f;
 }
 
 std::FILE *reopen_output(int output) {
-  return read_in_folder(folder_now, new_names[static_cast<std::size_t>(output)].data());
+  return calls_now->read_in_folder(folder_now, new_names[static_cast<std::size_t>(output)].data());
 }
 
 bool end_set(bool keep) {
@@ -223,6 +194,11 @@ bool end_set(bool keep) {
   bool kept = keep && commit();
   close_set();
   return kept;
+}
+
+void use_folder_system(folder_system *calls) {
+  if (active) close_set();
+  calls_now = calls != nullptr ? calls : &host_folder_system();
 }
 
 }  // namespace modalyx

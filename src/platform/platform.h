@@ -1,5 +1,7 @@
 // Everything that differs between Windows and POSIX: file names and modes, file identity, folders,
-// the console and its key wait, and the program's arguments.
+// the console and its key wait, and the program's arguments. One implementation per system
+// (platform_posix.cpp, platform_win32.cpp; the build takes the system's own), and platform.cpp for
+// what both share.
 #pragma once
 
 #include <array>
@@ -117,12 +119,40 @@ void watch_interrupts(void (*cleanup)());
 // Holds interrupts back (true) while files are renamed, then lets a held one take effect (false).
 void hold_interrupts(bool hold);
 
+// The calls an output set makes on its folder, behind one interface: the system's own
+// (host_folder_system) in the program, a file system of a test's own where a test must make one of
+// them fail, on any system. Each does what the function of the same name above does; the
+// interrupts are among them because a set changes its folder while they are held.
+class folder_system {
+ public:
+  virtual ~folder_system() = default;
+  virtual bool lock_folder(folder_handle *folder, const char *name) = 0;
+  virtual void close_folder(folder_handle *folder) = 0;
+  virtual void drop_lock_file(const folder_handle &folder, const char *name) = 0;
+  virtual bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) = 0;
+  virtual bool write_lock_file(const folder_handle &folder, const char *text) = 0;
+  virtual bool folder_has_prefix(const folder_handle &folder, const char *prefix) = 0;
+  virtual int look_at_entry(const folder_handle &folder, const char *name, bool *exists) = 0;
+  virtual std::FILE *create_in_folder(const folder_handle &folder, const char *name) = 0;
+  virtual std::FILE *read_in_folder(const folder_handle &folder, const char *name) = 0;
+  virtual bool rename_in_folder(const folder_handle &folder, const char *from, const char *to) = 0;
+  // Safe to call from a signal handler.
+  virtual bool remove_in_folder(const folder_handle &folder, const char *name) = 0;
+  virtual void watch_interrupts(void (*cleanup)()) = 0;
+  virtual void hold_interrupts(bool hold) = 0;
+};
+
+// The system's own folder calls.
+folder_system &host_folder_system() noexcept;
+
 // Opens what is closed of standard input, output and error on the null device, so that no file the
 // program opens takes their place.
 void open_standard_streams();
 
-// The system's reason for the last failure of a file call here or in the C library, as the
-// system words it ("No such file or directory").
+// The system's reason for the last failure of a call here or in the C library, as the system words
+// it ("No such file or directory"). errno is the one record of it on every system: each call here
+// that fails sets it (on Windows to the system's own reason where it has one), so that the reason
+// is always that of the failure told, never of an earlier one.
 const char *failure_reason();
 
 // Compares two names as the file system does: byte for byte, or ignoring case on Windows.
@@ -227,7 +257,8 @@ void remove_spool(const std::string &path);
 std::string make_scratch_folder();
 
 // The system's temporary folder, as spool and make_scratch_folder use it: TMPDIR or /tmp, on
-// Windows the folder GetTempPath names; empty when the system does not say.
+// Windows the folder GetTempPath names; empty when the system does not say (failure_reason says
+// why).
 std::string temporary_folder();
 
 }  // namespace modalyx
