@@ -239,6 +239,7 @@ TEST(Command, HelpVersionAndUsageErrors) {
       {{"--criterion", "-5", "r.out"}, "criterion above 0 and at most 100 expected: -5"},
       {{"--criterion", "", "r.out"}, "criterion above 0 and at most 100 expected: "},
       {{"-0", "r.out"}, "-0 separates the names of a list: give --files-from"},
+      {{"--stdin-name", "wing", "r.out"}, "--stdin-name names a report read from a pipe: none is given"},
   };
   for (const Case &c : usage_errors) {
     RunResult r = run_program(dir.path, "", with_arguments(c.arguments));

@@ -1,5 +1,6 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,10 @@ class Batch {
       return finish(1);
     }
     if (options.reports.empty()) return usage_error("no report given");
+    if (options.stdin_name && std::none_of(options.reports.begin(), options.reports.end(), [](const std::string &r) {
+          return r == STANDARD_INPUT || names_a_pipe(r.c_str());
+        }))
+      return usage_error("--stdin-name names a report read from a pipe: none is given");
     for (int i = 0; options.baseline && i < report_count(); ++i)
       if (is_baseline(i)) return usage_error("the baseline given again as a report: " + shown_name(report_path(i)));
 

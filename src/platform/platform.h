@@ -232,6 +232,10 @@ bool output_on_console();
 // socket, a terminal or other device, or any file whose read position does not move.
 bool reads_once(std::FILE *f);
 
+// True when the path leads to something that is read once, as reads_once tells of an open file: a
+// pipe or FIFO ("<(zcat r.gz)", /dev/stdin from a pipe), a socket or a device. Nothing is opened.
+bool names_a_pipe(const char *path);
+
 // Copies what is left to read in f, byte for byte, into a new file in folder (the system's
 // temporary folder when empty) and returns the new file's name. Empty when that failed: then
 // failure_reason says why and no file is left. The file stays until remove_spool, and goes at the

@@ -481,6 +481,11 @@ bool reads_once(std::FILE *f) {
   return lseek(fd, 0, SEEK_CUR) < 0;
 }
 
+bool names_a_pipe(const char *path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 namespace {
 constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
 constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's

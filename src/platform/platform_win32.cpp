@@ -602,6 +602,18 @@ bool reads_once(std::FILE *f) {
   return GetFileType(handle_of(fd)) != FILE_TYPE_DISK || _lseeki64(fd, 0, SEEK_CUR) < 0;
 }
 
+bool names_a_pipe(const char *path) {
+  // Windows names a pipe only as \\.\pipe\NAME; a console or device is CON, NUL and the like.
+  std::array<wchar_t, WIDE_NAME_SIZE> name;
+  if (!widen(path, name)) return false;
+  HANDLE h = CreateFileW(name.data(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool once = GetFileType(h) != FILE_TYPE_DISK;
+  CloseHandle(h);
+  return once;
+}
+
 namespace {
 constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
 constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's
