@@ -238,8 +238,9 @@ TEST(BaselineSummary, SwappedModesArePairedCrosswise) {
                       "correlation 1.00)\n"))
       << text;
   EXPECT_EQ(std::string::npos, text.find("new")) << text;
-  // T3, not chosen, keeps its plain line.
-  EXPECT_NE(std::string::npos, text.find("  T3  0.0 % of 10.000 lbm, 90 % not reached\n      main modes 1 ")) << text;
+  // T3, not chosen, keeps its plain line; no mode carries mass there, so it has no main modes.
+  EXPECT_NE(std::string::npos, text.find("  T3  0.0 % of 10.000 lbm, 90 % not reached\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find("main modes")) << text;
 }
 
 // The change is the report's frequency against the base's, either way.
