@@ -439,3 +439,21 @@ TEST(Survey, MainModesAreModesWithMass) {
   EXPECT_EQ(0u, r.json["directions"]["T2"]["main_modes"].items.size());
   EXPECT_EQ(2u, r.json["directions"]["T1"]["main_modes"].items.size());
 }
+
+// The text summary's folder is written in one form, the records' ("/" between folders on every
+// system), whatever mix of separators the plan joined it from.
+TEST(Survey, FolderSeparatorsInTheTextAndTheRecords) {
+  modalyx::Survey s;
+  s.finished = true;
+  for (char separator : {'\\', '/'}) {
+    modalyx::Subject subject{"r.out", true, "runs\\out/r", "ok", "", nullptr, separator};
+    std::string text;
+    modalyx::write_text(s, subject, text);
+    std::string json;
+    modalyx::write_json(s, subject, json);
+    // Where a backslash is a letter of a name, it stays one.
+    std::string folder = separator == '\\' ? "runs/out/r" : "runs\\out/r";
+    EXPECT_TRUE(has(text, ", files in " + folder + "\n")) << text;
+    EXPECT_EQ(folder, parse_json(json)["folder"].text);
+  }
+}
