@@ -457,3 +457,22 @@ TEST(Survey, FolderSeparatorsInTheTextAndTheRecords) {
     EXPECT_EQ(folder, parse_json(json)["folder"].text);
   }
 }
+
+// A CSV field is quoted when it holds what a reader would split a record at: a comma, a quote, or
+// any line end, a lone CR included (a reader in "universal newline" mode ends the record there).
+TEST(Survey, CsvFieldsQuotedWhereAReaderWouldSplitThem) {
+  const struct {
+    std::string text;
+    std::string field;
+  } cases[] = {
+      {"run/a.out", "run/a.out"}, {"", ""},
+      {"a,b", "\"a,b\""},         {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"a\nb", "\"a\nb\""},       {"a\rb", "\"a\rb\""},
+      {"a\r\nb", "\"a\r\nb\""},   {"=1+2", "=1+2"},  // kept exact, formula or not
+  };
+  for (const auto &c : cases) {
+    std::string out;
+    modalyx::append_csv_field(out, c.text);
+    EXPECT_EQ(c.field, out) << c.text;
+  }
+}
