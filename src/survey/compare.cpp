@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <map>
+
+#include "common/number_forms.h"
 
 namespace modalyx {
 
 namespace {
-
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 // The root of an effective mass; a negative one (round-off about zero) carries none.
 double root(double mass) {
@@ -26,10 +25,6 @@ std::map<long long, std::size_t> by_number(const CompareRun &run) {
   std::map<long long, std::size_t> index;
   for (std::size_t i = 0; i < run.modes.size(); ++i) index.emplace(run.modes[i].mode, i);
   return index;
-}
-
-bool listed(const std::vector<long long> &modes, long long mode) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
 // A mode that may stand in a pair: a frequency above 0 Hz and not near-zero in its run.
@@ -75,6 +70,10 @@ std::vector<std::size_t> seekers(const CompareRun &run, const std::map<long long
 }
 
 }  // namespace
+
+bool listed(const std::vector<long long> &modes, long long mode) {
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
 
 double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const CompareMode &b,
                      const ModeColumns &b_totals) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -15,23 +14,17 @@
 namespace modalyx {
 namespace {
 
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 constexpr double MAIN_SHARE = 10.0;              // per cent of a direction's mass that makes a mode a main mode
 constexpr long long KEPT_FREQUENCIES = 1000000;  // eigenvalue rows whose frequency is kept, as many as rows counted
 constexpr const char *AXES = "XYZ";              // the mass summary's directions of T1, T2 and T3
 constexpr int FILE_MASS_LINES = 5;               // the lines of the mass summary that "mass.out" holds
 
 // The first count words of a line.
-std::vector<std::string> words_of(const char *line, std::size_t count) {
+std::vector<std::string> words_of(std::string_view line, std::size_t count) {
   std::vector<std::string> words;
-  const char *p = line;
-  while (words.size() < count) {
-    while (is_space(*p)) ++p;
-    if (*p == '\0') break;
-    const char *start = p;
-    while (*p != '\0' && !is_space(*p)) ++p;
-    words.emplace_back(start, static_cast<std::size_t>(p - start));
-  }
+  std::size_t at = 0;
+  for (std::string_view word = next_word(line, at); !word.empty() && words.size() < count; word = next_word(line, at))
+    words.emplace_back(word);
   return words;
 }
 
@@ -294,7 +287,7 @@ void SurveyReader::add_near_zero(Survey &s) const {
     if (!s.directions[k].known) continue;
     double sum = 0;
     for (const Counted &row : counted_)
-      if (std::binary_search(z.modes.begin(), z.modes.end(), row.mode)) sum += row.mass[k];
+      if (listed(z.modes, row.mode)) sum += row.mass[k];
     double share = share_of(sum, mass_rows_[k].mass);
     if (std::isfinite(share)) z.percent[k] = share;
   }
