@@ -21,7 +21,7 @@ int tell_escaped(const char *reason) noexcept {
   try {
     if (modalyx::file_slots[modalyx::SLOT_INPUT] != nullptr)
       std::fputs((modalyx::shown_name(modalyx::file_names[modalyx::SLOT_INPUT].data()) + ": ").c_str(), stderr);
-    std::fputs(modalyx::visible_controls(reason).c_str(), stderr);
+    std::fputs(modalyx::visible_controls(reason, modalyx::line_ends::shown).c_str(), stderr);
   } catch (...) {
     std::fputs(reason, stderr);  // no memory even for the name: the reason alone
   }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "common/number_forms.h"
+#include "common/report_layout.h"
 #include "survey/forms.h"
 #include "survey/near_zero.h"
 
@@ -203,7 +204,7 @@ void SurveyReader::add_file_notes(Survey &s) const {
   std::string m = std::to_string(s.mem_rows);
   if (seen_[SECTION_PF] == Seen::found) {
     if (pf_cut_)
-      s.notes.emplace_back("pf.out: the copy stopped at its limit of 501 rows");
+      s.notes.push_back("pf.out: the copy stopped at its limit of " + std::to_string(PF_COPY_ROWS) + " rows");
     else if (eigen && pf_rows_ < eigen_rows_)
       s.notes.push_back("pf.out holds " + std::to_string(pf_rows_) + " rows for " + std::to_string(eigen_rows_) +
                         " modes: the participation factor table stops at a line that is no row");

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/number_forms.h"
+#include "common/terminal.h"
 #include "common/text_forms.h"
 
 namespace modalyx {
@@ -92,8 +93,7 @@ void put_svg_text(std::string &sink, std::string_view raw) {
       sink += "&quot;";
     else if (c == '\'')
       sink += "&apos;";
-    else if (c < 0x20 || c == 0x7f || text.compare(at, n, "\xef\xbf\xbe") == 0 ||
-             text.compare(at, n, "\xef\xbf\xbf") == 0)
+    else if (is_control_byte(c) || text.compare(at, n, "\xef\xbf\xbe") == 0 || text.compare(at, n, "\xef\xbf\xbf") == 0)
       sink += REPLACEMENT;
     else
       sink.append(text, at, n);
