@@ -82,9 +82,9 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
           row.likeness = pair->likeness;
         }
       } else if (mode) {
-        row.partnered = listed(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
+        row.partnered = among(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
       } else {
-        row.partnered = listed(c.gone_modes, *base_mode) ? Partnered::gone : Partnered::not_paired;
+        row.partnered = among(c.gone_modes, *base_mode) ? Partnered::gone : Partnered::not_paired;
       }
       view.rows.push_back(row);
     };

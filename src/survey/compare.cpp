@@ -29,7 +29,7 @@ std::map<long long, std::size_t> by_number(const CompareRun &run) {
 
 // A mode that may stand in a pair: a frequency above 0 Hz and not near-zero in its run.
 bool pairable(const CompareRun &run, const CompareMode &m) {
-  return std::isfinite(m.hz) && m.hz > 0 && !listed(run.near_zero, m.mode);
+  return std::isfinite(m.hz) && m.hz > 0 && !among(run.near_zero, m.mode);
 }
 
 double change_percent(double base_hz, double hz) { return 100.0 * (hz - base_hz) / base_hz; }
@@ -55,12 +55,12 @@ std::vector<std::size_t> seekers(const CompareRun &run, const std::map<long long
   for (int k = 0; k < COMPARE_DIRECTIONS; ++k) {
     if (!directions[static_cast<std::size_t>(k)]) continue;
     for (long long mode : run.main_modes[static_cast<std::size_t>(k)]) {
-      if (listed(unpaired, mode)) continue;
+      if (among(unpaired, mode)) continue;
       auto at = index.find(mode);
       if (at != index.end()) {
         const CompareMode &m = run.modes[at->second];
         bool at_or_below_zero = std::isfinite(m.hz) ? m.hz <= 0 : m.hz < 0;
-        if (at_or_below_zero || listed(run.near_zero, mode)) continue;
+        if (at_or_below_zero || among(run.near_zero, mode)) continue;
         out.push_back(at->second);
       }
       unpaired.push_back(mode);  // until a pair is taken
@@ -71,7 +71,7 @@ std::vector<std::size_t> seekers(const CompareRun &run, const std::map<long long
 
 }  // namespace
 
-bool listed(const std::vector<long long> &modes, long long mode) {
+bool among(const std::vector<long long> &modes, long long mode) {
   return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 

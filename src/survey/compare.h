@@ -61,7 +61,7 @@ double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const Co
                      const ModeColumns &b_totals);
 
 // True when mode is one of modes (a run's near-zero modes, new or gone modes): lists of a few.
-bool listed(const std::vector<long long> &modes, long long mode);
+bool among(const std::vector<long long> &modes, long long mode);
 
 // Pairs the main modes (in the chosen directions) of both runs. Each looks for a partner among all
 // modes of the other run above 0 Hz and not near-zero, within PAIR_FREQUENCY_FACTOR in frequency,

@@ -63,7 +63,7 @@ class Drawing {
   // A mode drawn at its frequency: near-zero modes add their mass where the line starts.
   bool placed(const Run &run, const SurveyRow &row) const {
     if (!x_axis.places(row.hz)) return false;
-    return !listed(*run.near_zero, row.mode);
+    return !among(*run.near_zero, row.mode);
   }
 
   double x_of(double hz) const { return LEFT + x_axis.at(hz) * (RIGHT - LEFT); }

@@ -97,7 +97,7 @@ class Drawing {
 
   bool placed(double hz) { return x_axis.places(hz); }
 
-  bool near_zero(long long mode) { return S->near_zero && listed(S->near_zero->modes, mode); }
+  bool near_zero(long long mode) { return S->near_zero && among(S->near_zero->modes, mode); }
   // A listed row that has its place on the axis: a near-zero mode has none, whatever its frequency.
   bool row_placed(int row) {
     const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];

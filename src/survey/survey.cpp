@@ -288,7 +288,7 @@ void SurveyReader::add_near_zero(Survey &s) const {
     if (!s.directions[k].known) continue;
     double sum = 0;
     for (const Counted &row : counted_)
-      if (listed(z.modes, row.mode)) sum += row.mass[k];
+      if (std::binary_search(z.modes.begin(), z.modes.end(), row.mode)) sum += row.mass[k];
     double share = share_of(sum, mass_rows_[k].mass);
     if (std::isfinite(share)) z.percent[k] = share;
   }
