@@ -40,13 +40,16 @@ std::string grouped(long value) {
   return out;
 }
 
-// "negative T1 effective masses at modes 2, 4": the rows that take a running share back.
-std::string negative_note(int k, const std::vector<long long> &modes) {
-  constexpr std::size_t NAMED = 5;
-  std::string text = "negative T" + std::to_string(k + 1) +
-                     (modes.size() == 1 ? " effective mass at mode " : " effective masses at modes ");
-  for (std::size_t i = 0; i < modes.size() && i < NAMED; ++i) text += (i > 0 ? ", " : "") + std::to_string(modes[i]);
-  if (modes.size() > NAMED) text += " and " + std::to_string(modes.size() - NAMED) + " more";
+constexpr std::size_t NEGATIVE_NAMED = 5;  // negative masses named in their note; the others counted
+
+// "negative T1 effective masses at modes 2, 4": the rows that take a running share back; the
+// first NEGATIVE_NAMED of count by their modes.
+std::string negative_note(int k, const std::vector<long long> &first, long long count) {
+  std::string text =
+      "negative T" + std::to_string(k + 1) + (count == 1 ? " effective mass at mode " : " effective masses at modes ");
+  for (std::size_t i = 0; i < first.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(first[i]);
+  if (count > static_cast<long long>(first.size()))
+    text += " and " + std::to_string(count - static_cast<long long>(first.size())) + " more";
   return text;
 }
 
@@ -355,15 +358,17 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
   // The rows' running shares count every row, as the table lists them; the figures of a band count
   // only the modes within it.
   double band_sum = 0;
-  std::optional<Crossing> from;  // the first row of the last run of rows at or above the criterion
-  std::vector<long long> negative;
+  std::optional<Crossing> from;     // the first row of the last run of rows at or above the criterion
+  std::vector<long long> negative;  // the first NEGATIVE_NAMED
+  long long negatives = 0;
   for (std::size_t i = 0; i < counted_.size(); ++i) {
     sum += counted_[i].mass[index];
     double share = share_of(sum, mass);
     if (!std::isfinite(share)) share = NONE;
     if (i < s.rows.size()) s.rows[i].share[index] = share;
     if (!in_band(counted_[i].mode)) continue;
-    if (counted_[i].mass[index] < 0) negative.push_back(counted_[i].mode);
+    if (counted_[i].mass[index] < 0 && negatives++ < static_cast<long long>(NEGATIVE_NAMED))
+      negative.push_back(counted_[i].mode);
     band_sum += counted_[i].mass[index];
     share = share_of(band_sum, mass);
     if (!(std::isfinite(share) && share >= s.criterion)) {
@@ -374,7 +379,7 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
     }
   }
   if (from && d.percent >= s.criterion) d.criterion = from;
-  if (!negative.empty()) s.notes.push_back(negative_note(k, negative));
+  if (negatives > 0) s.notes.push_back(negative_note(k, negative, negatives));
 
   for (const Top &top : main_modes(index)) {
     double share = share_of(top.mass, mass);
@@ -387,29 +392,32 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
 // first; of equal masses the mode of the first row first. A mode the table lists more than once
 // counts once, with the sum of its rows, as the running share counts them.
 std::vector<SurveyReader::Top> SurveyReader::main_modes(std::size_t k) const {
-  std::vector<Top> modes;  // in the order of their first rows
+  std::vector<Top> top;
+  auto offer = [&top](const Top &mode) {
+    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < mode.mass; });
+    if (at - top.begin() >= MAIN_MODES) return;
+    top.insert(at, mode);
+    if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
+  };
+  // Modes in ascending order, as reports print them, are each one row.
   bool ascending = std::adjacent_find(counted_.begin(), counted_.end(), [](const Counted &a, const Counted &b) {
                      return a.mode >= b.mode;
                    }) == counted_.end();
-  std::unordered_map<long long, std::size_t> place;  // by mode, when a mode may come again
+  std::vector<Top> modes;                            // else each mode's sum, in the order of first rows
+  std::unordered_map<long long, std::size_t> place;  // by mode
   for (const Counted &row : counted_) {
     if (!in_band(row.mode)) continue;
-    if (!ascending) {
-      auto found = place.emplace(row.mode, modes.size());
-      if (!found.second) {
-        modes[found.first->second].mass += row.mass[k];
-        continue;
-      }
+    if (ascending) {
+      offer(Top{row.mode, row.mass[k]});
+      continue;
     }
-    modes.push_back(Top{row.mode, row.mass[k]});
+    auto found = place.emplace(row.mode, modes.size());
+    if (found.second)
+      modes.push_back(Top{row.mode, row.mass[k]});
+    else
+      modes[found.first->second].mass += row.mass[k];
   }
-  std::vector<Top> top;
-  for (const Top &mode : modes) {
-    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < mode.mass; });
-    if (at - top.begin() >= MAIN_MODES) continue;
-    top.insert(at, mode);
-    if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
-  }
+  for (const Top &mode : modes) offer(mode);
   return top;
 }
 
