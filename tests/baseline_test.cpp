@@ -236,8 +236,9 @@ TEST(BaselineSummary, SwappedModesArePairedCrosswise) {
                       "correlation 1.00)\n"))
       << text;
   EXPECT_EQ(std::string::npos, text.find("new")) << text;
-  // T3, not chosen, keeps its plain line.
-  EXPECT_NE(std::string::npos, text.find("  T3  0.0 % of 10.000 lbm, 90 % not reached\n      main modes 1 ")) << text;
+  // T3, not chosen, keeps its plain line; no mode carries mass there, so it has no main modes.
+  EXPECT_NE(std::string::npos, text.find("  T3  0.0 % of 10.000 lbm, 90 % not reached\n")) << text;
+  EXPECT_EQ(std::string::npos, text.find("main modes")) << text;
 }
 
 // The change is the report's frequency against the base's, either way.
@@ -460,6 +461,33 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
   write_compare_plot(stiff, Subject{"x", true, "", "ok", ""}, none);
   write_compare_table(stiff, Subject{"x", true, "", "ok", ""}, none);
   EXPECT_EQ("", none);
+}
+
+// Shares beyond the direction's mass (effective masses that add up to more, as in a model of wrong
+// units) widen the share axis, as in the plot of one run, rather than being drawn flat at 100 %.
+TEST(ComparePlot, SharesBeyondTheMassWidenTheAxis) {
+  Pair p = compared({{10, BEND_X}, {12, BEND_Y}},
+                    {{10, {1.0, 0.01, 0.0, 0.0, 0.30, 0.02}}, {12, {0.42, 0.65, 0.0, 0.35, 0.0, 0.03}}});
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string svg;
+  write_compare_plot(p.report, subject, svg);
+  Element root = parse_xml(svg);
+  const Element *y_axis = by_id(root, "t1-y-axis");
+  const Element *panel = by_id(root, "t1-panel");
+  ASSERT_NE(nullptr, y_axis);
+  ASSERT_NE(nullptr, panel);
+  auto y_ticks = axis_ticks(*y_axis, "y1");
+  ASSERT_GE(y_ticks.size(), 2u);
+  std::vector<const Element *> circles;
+  collect(*panel, "circle", circles);
+  std::vector<const Element *> ends;  // the base's line, then the report's
+  for (const Element *circle : circles)
+    if (circle->attribute("class") == "last") ends.push_back(circle);
+  ASSERT_EQ(2u, ends.size());
+  double report_share = p.report.rows.back().share[0];
+  EXPECT_NEAR(142, report_share, 0.5);
+  EXPECT_NEAR(report_share, value_at(y_ticks, std::stod(ends[1]->attribute("cy")), false), 0.5);
+  EXPECT_NEAR(71, value_at(y_ticks, std::stod(ends[0]->attribute("cy")), false), 0.5);
 }
 
 // ---- The command line: modalyx --baseline BASE REPORT... ----

@@ -27,14 +27,21 @@ TEST(Dropped, OnlyExplorersOwnConsoleWithNothingChosen) {
   for (const Case &c : cases) EXPECT_EQ(c.dropped, dropped_onto_program(c.facts)) << c.what;
 }
 
-// The test runs under CTest (under Wine for Windows), never from Explorer.
-TEST(Dropped, ThisRunIsNoDrop) {
-  launch_facts facts = modalyx::this_launch(false);
-  EXPECT_FALSE(dropped_onto_program(facts)) << facts.console_processes << " " << facts.parent_program;
-#ifndef _WIN32
-  EXPECT_EQ(0, facts.console_processes);
-  EXPECT_EQ("", facts.parent_program);
-#endif
+// What each system tells of a start from a terminal, a script or a test runner is no drop: POSIX
+// has no console count and no parent's name; Windows' console of cmd, PowerShell, a service or
+// CTest is shared or not Explorer's.
+TEST(Dropped, OrdinaryStartsOnEverySystem) {
+  const launch_facts ordinary[] = {
+      {0, "", false, true},                                // POSIX, at a terminal
+      {0, "", false, false},                               // POSIX, in a pipe
+      {2, "C:\\Windows\\System32\\cmd.exe", false, true},  // typed into cmd
+      {3, "powershell.exe", false, true},                  //
+      {1, "ctest.exe", false, false},                      // a test runner's own console
+      {1, "C:/Windows/explorer.exe/x.exe", false, true},   // Explorer's name as a folder only
+  };
+  for (const launch_facts &facts : ordinary)
+    EXPECT_FALSE(dropped_onto_program(facts)) << facts.console_processes << " " << facts.parent_program;
+  EXPECT_TRUE(dropped_onto_program({1, "C:/Windows/explorer.exe", false, true}));  // either separator
 }
 
 #ifdef _WIN32

@@ -2,6 +2,7 @@
 // can be read only once and are first copied to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -146,6 +147,42 @@ TEST(NameList, RefusedLists) {
     EXPECT_TRUE(list.names.empty()) << c.what;
   }
 }
+
+// A list is held to NAME_LIST_BYTES, separators and skipped empty names included, so that an
+// endless stream ends in a message instead of taking all memory.
+TEST(NameList, HeldToABoundOnItsBytes) {
+  // As yes writes it, and as /dev/zero gives it (nothing but empty names): refused by its length
+  // before a name is taken.
+  const std::size_t over = modalyx::NAME_LIST_BYTES + 1;
+  std::string lines = "y\n";
+  lines.reserve(over);
+  while (lines.size() < over) lines.append(lines, 0, std::min(lines.size(), over - lines.size()));
+  modalyx::name_list yes = parse_name_list(lines, name_separator::line_feed);
+  EXPECT_EQ("longer than 256 MiB, the most a list of names may hold", yes.problem);
+  EXPECT_TRUE(yes.names.empty());
+  std::fill(lines.begin(), lines.end(), '\0');
+  EXPECT_EQ(yes.problem, parse_name_list(lines, name_separator::nul).problem);
+}
+
+#ifndef _WIN32
+// End to end, endless lists under a limit of memory: a message and status 1, not a crash; and
+// what escapes otherwise (a list within the bound of more names than memory holds) is told too.
+TEST(NameList, EndlessListsEndInAMessage) {
+  ScratchDir dir;
+  RunResult endless =
+      run_program_limited(dir.path, "/dev/zero", {"--summary-only", "--files-from", "-", "-0"}, 1ULL << 30);
+  EXPECT_EQ(1, endless.status);
+  EXPECT_EQ("modalyx: standard input: longer than 256 MiB, the most a list of names may hold\n", endless.error);
+  if (ADDRESS_SANITIZER) return;  // no limit of memory there
+  std::string names(std::size_t{16} << 20, '\n');
+  for (std::size_t i = 0; i < names.size(); i += 2) names[i] = 'y';
+  write_file(dir / "names", names);
+  RunResult r = run_program_limited(dir.path, dir / "names", {"--summary-only", "--files-from", "-"}, 192ULL << 20);
+  if (r.error.find("report named twice") != std::string::npos) GTEST_SKIP() << "the names fitted in memory";
+  EXPECT_EQ(1, r.status) << r.error;
+  EXPECT_EQ("modalyx: out of memory\n", r.error);
+}
+#endif
 
 // A file and standard input alike come whole and untranslated.
 TEST(ReadWhole, FileOrStandardInputByteForByte) {

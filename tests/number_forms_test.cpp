@@ -148,6 +148,31 @@ TEST(NumberReading, ExponentLettersAndEnds) {
   EXPECT_EQ(nullptr, read_number("  E+02", &v, false));
 }
 
+// A word read as a number only when the whole word is one, as read_number reads it, within the
+// word's own length: the bytes after it are no part of it.
+TEST(NumberReading, WholeWords) {
+  const std::string text = "1.5E-03x -2 1.5E- 6.0D-02 inf 5.0E-02-6.0E-02 1.0E+999  7";
+  struct Case {
+    std::size_t at, length;
+    bool number;
+    double value;
+  } cases[] = {
+      {0, 7, true, 1.5e-3},  // "1.5E-03" cut from "1.5E-03x"
+      {0, 8, false, 0},      // "1.5E-03x"
+      {9, 2, true, -2},     {12, 5, false, 0},       {18, 7, false, 0}, {26, 3, false, 0},
+      {30, 15, false, 0},   {46, 8, true, HUGE_VAL}, {54, 3, false, 0},  // white space around a word is no part of it
+      {0, 0, false, 0},
+  };
+  for (const Case &c : cases) {
+    double value = -1;
+    std::string_view word(text.data() + c.at, c.length);
+    EXPECT_EQ(c.number, modalyx::read_word_number(word, &value)) << word;
+    if (c.number) {
+      EXPECT_EQ(c.value, value) << word;
+    }
+  }
+}
+
 TEST(NumberReading, WholeNumbers) {
   long long v = 0;
   const char *text = " -12 ";

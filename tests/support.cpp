@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -128,11 +129,11 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
 
 #else
 
-RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options) {
-  // Standard input comes from a file of its own beside the folder, so parallel tests never share one.
-  std::string input_path = unique_path("modalyx-stdin-").string();
+namespace {
+
+RunResult run_posix(const std::string &dir, const std::string &input_path, const RunOptions &options,
+                    unsigned long long address_space) {
   std::string error_path = unique_path("modalyx-stderr-").string();
-  write_file(input_path, input);
   std::vector<char *> argv{const_cast<char *>(MODALYX_EXE)};
   for (const std::string &argument : options.arguments) argv.push_back(const_cast<char *>(argument.c_str()));
   argv.push_back(nullptr);
@@ -145,6 +146,11 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
     int in = open(input_path.c_str(), O_RDONLY);
     int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     for (const std::string &entry : options.environment) putenv(const_cast<char *>(entry.c_str()));
+    if (address_space > 0 && !ADDRESS_SANITIZER) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = address_space;
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (in < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
@@ -166,9 +172,26 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.error = read_file(error_path);
-  std::remove(input_path.c_str());
   std::remove(error_path.c_str());
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options) {
+  // Standard input comes from a file of its own beside the folder, so parallel tests never share one.
+  std::string input_path = unique_path("modalyx-stdin-").string();
+  write_file(input_path, input);
+  RunResult result = run_posix(dir, input_path, options, 0);
+  std::remove(input_path.c_str());
+  return result;
+}
+
+RunResult run_program_limited(const std::string &dir, const std::string &input_path,
+                              const std::vector<std::string> &arguments, unsigned long long address_space) {
+  RunOptions options;
+  options.arguments = arguments;
+  return run_posix(dir, input_path, options, address_space);
 }
 
 #endif

@@ -7,6 +7,20 @@
 
 namespace testing_support {
 
+// Whether the tests and the program are built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define MODALYX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MODALYX_TEST_ASAN 1
+#endif
+#endif
+#ifdef MODALYX_TEST_ASAN
+inline constexpr bool ADDRESS_SANITIZER = true;
+#else
+inline constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 struct ScratchDir {
   ScratchDir();
@@ -44,6 +58,13 @@ struct RunOptions {
 // Runs the built program in folder dir with the given standard input and arguments, in a session
 // of its own so that it has no controlling terminal.
 RunResult run_program(const std::string &dir, const std::string &input, const RunOptions &options = {});
+
+#ifndef _WIN32
+// The same with standard input from the file input_path (/dev/zero, say) and at most address_space
+// bytes of address space (no limit under AddressSanitizer, whose shadow memory alone takes more).
+RunResult run_program_limited(const std::string &dir, const std::string &input_path,
+                              const std::vector<std::string> &arguments, unsigned long long address_space);
+#endif
 
 // One run on a report given as text: the exit status, the console and the seven output files.
 struct Outcome {

@@ -15,6 +15,7 @@
 #include "json_reader.h"
 #include "support.h"
 #include "survey/forms.h"
+#include "survey/writers.h"
 #include "xml_reader.h"
 
 using namespace testing_support;
@@ -369,4 +370,109 @@ TEST(Survey, NearZeroSentences) {
   EXPECT_EQ("T2: the near-zero modes carry 50.1 % of the Y mass, so the criterion says little about its elastic modes",
             modalyx::near_zero_share_sentence(s, 1));
   EXPECT_EQ("", modalyx::near_zero_share_sentence(s, 2));  // not chosen
+}
+
+// A negative effective mass (round-off) can take the running share back below the criterion: the
+// verdict is the final share's, reached from the first row after which the share stays at or above
+// the criterion, and a note names the negative masses. Without them nothing changes.
+TEST(Survey, NegativeMassesAndTheCriterion) {
+  struct Case {
+    const char *what;
+    std::vector<MemRow> rows;
+    std::string direction;  // the T1 line
+    std::string note;       // expected once; empty: no note of negative masses
+    std::string check;
+  } cases[] = {
+      {"below again after the crossing",
+       {{"1", {"9.0E-01", "0.0E+00", "0.0E+00"}}, {"2", {"-1.0E-06", "0.0E+00", "0.0E+00"}}},
+       "  T1  89.9999 % of 386.040 lbm, 90 % not reached\n",
+       "  negative T1 effective mass at mode 2\n",
+       "  check failed: T1 89.9999 % < 90 %\n"},
+      {"below and above again",
+       {{"1", {"9.5E-01", "0.0E+00", "0.0E+00"}},
+        {"2", {"-1.0E-01", "0.0E+00", "0.0E+00"}},
+        {"3", {"1.0E-01", "0.0E+00", "0.0E+00"}},
+        {"4", {"-1.0E-03", "0.0E+00", "0.0E+00"}}},
+       "  T1  94.9 % of 386.040 lbm, 90 % at mode 3 (3.00 Hz)\n",
+       "  negative T1 effective masses at modes 2, 4\n",
+       "  check passed\n"},
+      {"none negative",
+       {{"1", {"9.0E-01", "0.0E+00", "0.0E+00"}}, {"2", {"1.0E-06", "0.0E+00", "0.0E+00"}}},
+       "  T1  90.0 % of 386.040 lbm, 90 % at mode 1 (1.00 Hz)\n",
+       "",
+       "  check passed\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<double> hz;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) hz.push_back(static_cast<double>(i + 1));
+    Outputs r = run_all(report(hz, c.rows, UNIT_MASSES), {"--check", "--directions", "T1"});
+    EXPECT_EQ(1, occurrences(r.text.output, c.direction)) << c.what << "\n" << r.text.output;
+    EXPECT_EQ(1, occurrences(r.text.output, c.check)) << c.what << "\n" << r.text.output;
+    if (c.note.empty())
+      EXPECT_FALSE(has(r.text.output, "negative")) << c.what << "\n" << r.text.output;
+    else
+      EXPECT_EQ(1, occurrences(r.text.output, c.note)) << c.what << "\n" << r.text.output;
+    const Json &t1 = r.json["directions"]["T1"];
+    EXPECT_EQ(has(c.direction, "at mode"),
+              t1["criterion_reached"].kind == Json::boolean && t1["criterion_reached"].flag)
+        << c.what;
+  }
+}
+
+// A mode the table lists twice is one main mode, carrying the sum of its rows, as the running share
+// counts them; a direction in which no mode carries mass has no main modes.
+TEST(Survey, MainModesAreModesWithMass) {
+  Outputs r = run_all(report({1, 2},
+                             {{"1", {"5.0E-01", "0.0E+00", "5.0E-01"}},
+                              {"1", {"2.5E-01", "0.0E+00", "2.5E-01"}},
+                              {"2", {"1.25E-01", "0.0E+00", "2.5E-01"}}},
+                             UNIT_MASSES));
+  EXPECT_TRUE(has(r.text.output,
+                  "  T1  87.5 % of 386.040 lbm, 90 % not reached\n"
+                  "      main modes 1 (1.00 Hz, 75.0 %), 2 (2.00 Hz, 12.5 %)\n"))
+      << r.text.output;
+  EXPECT_TRUE(has(r.text.output, "  T2  0.0 % of 386.040 lbm, 90 % not reached\n  T3")) << r.text.output;
+  EXPECT_TRUE(has(r.text.output,
+                  "  T3  100.0 % of 386.040 lbm, 90 % at mode 2 (2.00 Hz)\n"
+                  "      main modes 1 (1.00 Hz, 75.0 %), 2 (2.00 Hz, 25.0 %)\n"))
+      << r.text.output;
+  EXPECT_EQ(0u, r.json["directions"]["T2"]["main_modes"].items.size());
+  EXPECT_EQ(2u, r.json["directions"]["T1"]["main_modes"].items.size());
+}
+
+// The text summary's folder is written in one form, the records' ("/" between folders on every
+// system), whatever mix of separators the plan joined it from.
+TEST(Survey, FolderSeparatorsInTheTextAndTheRecords) {
+  modalyx::Survey s;
+  s.finished = true;
+  for (char separator : {'\\', '/'}) {
+    modalyx::Subject subject{"r.out", true, "runs\\out/r", "ok", "", nullptr, separator};
+    std::string text;
+    modalyx::write_text(s, subject, text);
+    std::string json;
+    modalyx::write_json(s, subject, json);
+    // Where a backslash is a letter of a name, it stays one.
+    std::string folder = separator == '\\' ? "runs/out/r" : "runs\\out/r";
+    EXPECT_TRUE(has(text, ", files in " + folder + "\n")) << text;
+    EXPECT_EQ(folder, parse_json(json)["folder"].text);
+  }
+}
+
+// A CSV field is quoted when it holds what a reader would split a record at: a comma, a quote, or
+// any line end, a lone CR included (a reader in "universal newline" mode ends the record there).
+TEST(Survey, CsvFieldsQuotedWhereAReaderWouldSplitThem) {
+  const struct {
+    std::string text;
+    std::string field;
+  } cases[] = {
+      {"run/a.out", "run/a.out"}, {"", ""},
+      {"a,b", "\"a,b\""},         {"say \"x\"", "\"say \"\"x\"\"\""},
+      {"a\nb", "\"a\nb\""},       {"a\rb", "\"a\rb\""},
+      {"a\r\nb", "\"a\r\nb\""},   {"=1+2", "=1+2"},  // kept exact, formula or not
+  };
+  for (const auto &c : cases) {
+    std::string out;
+    modalyx::append_csv_field(out, c.text);
+    EXPECT_EQ(c.field, out) << c.text;
+  }
 }

@@ -46,6 +46,9 @@ TEST(VisibleControls, ControlsShownAsCatDoesAndLineEndsKept) {
   EXPECT_EQ("^[]0;title^G line\r\n\tx\f", visible_controls("\x1b]0;title\a line\r\n\tx\f"));
   EXPECT_EQ("^@^?M-^[ caf\xc3\xa9 \xff", visible_controls(std::string("\0\x7f\xc2\x9b caf\xc3\xa9 \xff", 12)));
   EXPECT_EQ("M-^[", visible_controls("\x9b"));  // a lone C1 byte, which some terminals act on
+  // One line, as a reason in a message: a line end in it cannot forge the next message.
+  EXPECT_EQ("gone^Jmodalyx: x.out: ok^M^I^[[2J",
+            visible_controls("gone\nmodalyx: x.out: ok\r\t\x1b[2J", modalyx::line_ends::shown));
 }
 
 #ifndef _WIN32

@@ -1,18 +1,20 @@
 #include "cli/dropped.h"
 
+#include <string_view>
+
+#include "common/paths.h"
 #include "platform/platform.h"
 
 namespace modalyx {
 namespace {
 
 // Windows names its programs in any case ("Explorer.EXE"); a full path is cut to its last part.
-bool is_explorer(const std::string &program) {
-  std::string::size_type start = program.find_last_of("\\/");
-  start = start == std::string::npos ? 0 : start + 1;
-  const std::string explorer = "explorer.exe";
-  if (program.size() - start != explorer.size()) return false;
-  for (std::string::size_type i = 0; i < explorer.size(); ++i) {
-    char c = program[start + i];
+bool is_explorer(std::string_view program) {
+  std::string_view name = last_part(program, true);
+  const std::string_view explorer = "explorer.exe";
+  if (name.size() != explorer.size()) return false;
+  for (std::size_t i = 0; i < explorer.size(); ++i) {
+    char c = name[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != explorer[i]) return false;
   }

@@ -57,6 +57,10 @@ bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t")
 
 name_list parse_name_list(std::string_view bytes, name_separator separator) {
   name_list list;
+  if (bytes.size() > NAME_LIST_BYTES) {
+    list.problem = "longer than " + std::to_string(NAME_LIST_BYTES >> 20) + " MiB, the most a list of names may hold";
+    return list;
+  }
   std::string decoded;
   if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
     if (!utf16_to_utf8(bytes.substr(2), bytes[0] == '\xFF', decoded)) {
@@ -97,13 +101,19 @@ std::optional<std::string> read_whole(const std::string &name) {
   else
     f = open_report(name.c_str());  // without newline translation, and a folder refused
   if (f == nullptr) return std::nullopt;
+  // The room grows by doubling up to the bound and one byte, so that a list at the bound is held
+  // once and a half at most while it is read.
+  constexpr std::size_t MOST = NAME_LIST_BYTES + 1;
   std::string bytes;
   std::array<char, 1 << 16> block;
-  std::size_t got = 0;
-  do {
-    got = std::fread(block.data(), 1, block.size(), f);
+  for (;;) {
+    std::size_t wanted = std::min(block.size(), MOST - bytes.size());
+    std::size_t got = std::fread(block.data(), 1, wanted, f);
+    if (bytes.size() + got > bytes.capacity())
+      bytes.reserve(bytes.capacity() >= MOST / 2 ? MOST : std::max(2 * bytes.capacity(), bytes.size() + got));
     bytes.append(block.data(), got);
-  } while (got == block.size());
+    if (got < wanted || bytes.size() == MOST) break;
+  }
   bool failed = std::ferror(f) != 0;
   int reason = errno;
   if (f != stdin) std::fclose(f);

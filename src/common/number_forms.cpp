@@ -129,22 +129,27 @@ int format_whole(char *out, long long value) {
   return static_cast<int>(end - out);
 }
 
-const char *read_number(const char *s, double *value, bool fortran_exponent) {
+namespace {
+
+// The number at the start of s (after white space), each byte taken through at(p): the bytes of a
+// text that ends in a zero, or of a word of a given length. read_number tells the rules.
+template <class At>
+const char *scan_number(const char *s, At at, double *value, bool fortran_exponent) {
   const char *p = s;
-  while (is_space(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
+  while (is_space(at(p))) ++p;
+  bool negative = at(p) == '-';
+  if (at(p) == '+' || at(p) == '-') ++p;
   const char *mantissa = p;
   int leading = 0;  // order of magnitude of the first non-zero digit, as a place
   bool seen_nonzero = false;
   int int_digits = 0;
-  for (; is_digit(*p); ++p, ++int_digits) {
+  for (; is_digit(at(p)); ++p, ++int_digits) {
     if (*p != '0' && !seen_nonzero) seen_nonzero = true;
     if (seen_nonzero) ++leading;
   }
   int frac_digits = 0;
-  if (*p == '.') {
-    for (++p; is_digit(*p); ++p, ++frac_digits) {
+  if (at(p) == '.') {
+    for (++p; is_digit(at(p)); ++p, ++frac_digits) {
       if (!seen_nonzero) {
         if (*p != '0')
           seen_nonzero = true;
@@ -157,14 +162,15 @@ const char *read_number(const char *s, double *value, bool fortran_exponent) {
   const char *end = p;
   long exponent = 0;
   bool fortran = false;
-  if (*p == 'E' || *p == 'e' || (fortran_exponent && (*p == 'D' || *p == 'd'))) {
+  char letter = at(p);
+  if (letter == 'E' || letter == 'e' || (fortran_exponent && (letter == 'D' || letter == 'd'))) {
     const char *q = p + 1;
-    bool exp_negative = *q == '-';
-    if (*q == '+' || *q == '-') ++q;
-    if (is_digit(*q)) {
-      for (; is_digit(*q); ++q) exponent = exponent < 100000 ? exponent * 10 + (*q - '0') : exponent;
+    bool exp_negative = at(q) == '-';
+    if (at(q) == '+' || at(q) == '-') ++q;
+    if (is_digit(at(q))) {
+      for (; is_digit(at(q)); ++q) exponent = exponent < 100000 ? exponent * 10 + (*q - '0') : exponent;
       if (exp_negative) exponent = -exponent;
-      fortran = *p == 'D' || *p == 'd';
+      fortran = letter == 'D' || letter == 'd';
       end = q;
     }
   }
@@ -189,6 +195,23 @@ const char *read_number(const char *s, double *value, bool fortran_exponent) {
     v = seen_nonzero && leading - 1 + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   *value = negative ? -v : v;
   return end;
+}
+
+}  // namespace
+
+const char *read_number(const char *s, double *value, bool fortran_exponent) {
+  return scan_number(
+      s, [](const char *p) { return *p; }, value, fortran_exponent);
+}
+
+bool read_word_number(std::string_view word, double *value) {
+  const char *end = word.data() + word.size();
+  double read = 0;
+  const char *stop = scan_number(
+      word.data(), [end](const char *p) { return p < end ? *p : '\0'; }, &read, false);
+  if (word.empty() || is_space(word.front()) || stop != end) return false;
+  *value = read;
+  return true;
 }
 
 double word_number(const char *word) {

@@ -5,10 +5,16 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
+#include <string_view>
 
 namespace modalyx {
 
 constexpr int FORM_SIZE = 400;  // room for any double in any form used here, with the zero
+
+// A figure that is not known (no such row, no finite share): NaN, which every form prints as
+// unknown ("null" in JSON, an empty CSV field).
+constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 // White space as the C locale has it: blank, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -22,6 +28,20 @@ constexpr bool ends_word(const char *p) { return p != nullptr && (*p == '\0' || 
 // Returns the end of the number, or nullptr when s does not start with one. Overflow gives an
 // infinity and underflow a zero, with the number's sign.
 const char *read_number(const char *s, double *value, bool fortran_exponent);
+
+// The value of a word that is wholly a decimal number as read_number reads it, without D exponents
+// and without white space around it; false for anything else ("1.5E-", "6.0D-02", "inf", "0x10",
+// "5.0E-02-6.0E-02"). The word need not end in a zero.
+bool read_word_number(std::string_view word, double *value);
+
+// The next word of text from at on, at moved past it; an empty view at the end. Words are apart by
+// white space (is_space).
+inline std::string_view next_word(std::string_view text, std::size_t &at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  std::size_t start = at;
+  while (at < text.size() && !is_space(text[at])) ++at;
+  return text.substr(start, at - start);
+}
 
 // The numeric value of a report word: the longest leading decimal number (exponent letters E, e,
 // D, d), or 0 when the word does not begin with one.

@@ -3,10 +3,6 @@
 namespace modalyx {
 namespace {
 
-// A byte that must not reach the terminal as it is in a name: C0, DEL, and the C1 range, which
-// only a broken or a two-byte UTF-8 sequence can hold.
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
 // The C1 character of a valid UTF-8 sequence (U+0080 to U+009F), as its second byte; 0 when none.
 unsigned char c1_of(std::string_view text, std::size_t at, std::size_t length) {
   if (length != 2 || static_cast<unsigned char>(text[at]) != 0xc2) return 0;
@@ -70,7 +66,7 @@ std::string shown_name(std::string_view name) {
   bool plain = true;
   for (std::size_t i = 0; i < name.size() && plain;) {
     std::size_t n = utf8_length(name, i);
-    plain = n != 0 && !(n == 1 && is_control(static_cast<unsigned char>(name[i]))) && c1_of(name, i, n) == 0;
+    plain = n != 0 && !(n == 1 && is_control_byte(static_cast<unsigned char>(name[i]))) && c1_of(name, i, n) == 0;
     i += n;
   }
   if (plain) return std::string(name);
@@ -80,7 +76,7 @@ std::string shown_name(std::string_view name) {
   out += '\'';
   for (std::size_t i = 0; i < name.size();) {
     std::size_t n = utf8_length(name, i);
-    bool special = n == 0 || (n == 1 && is_control(static_cast<unsigned char>(name[i]))) || c1_of(name, i, n) != 0;
+    bool special = n == 0 || (n == 1 && is_control_byte(static_cast<unsigned char>(name[i]))) || c1_of(name, i, n) != 0;
     if (special) {
       if (!escaping) out += "'$'";
       escaping = true;
@@ -101,13 +97,14 @@ std::string shown_name(std::string_view name) {
   return out;
 }
 
-std::string visible_controls(std::string_view text) {
+std::string visible_controls(std::string_view text, line_ends ends) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (is_control(c) && c != '\n' && c != '\t' && c != '\r' && c != '\f') {
+      bool layout = c == '\n' || c == '\t' || c == '\r' || c == '\f';
+      if (is_control_byte(c) && !(layout && ends == line_ends::kept)) {
         out += '^';
         out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
       } else {

@@ -18,9 +18,19 @@ std::size_t utf8_length(std::string_view text, std::size_t at);
 // as 'x'$'\033'']52'. Pasted into a shell, the quoted form gives the name back.
 std::string shown_name(std::string_view name);
 
-// Text for a terminal with every control character but line feed, tab, carriage return and form
-// feed shown as cat -v shows it: ESC as ^[, DEL as ^?, a C1 character (U+0080 to U+009F, or a lone
-// byte 0x80 to 0x9F) as M-^[.
-std::string visible_controls(std::string_view text);
+// A control byte: C0 (below a blank) or DEL. The C1 controls are two bytes in UTF-8 (or a lone byte
+// 0x80 to 0x9F in other text), which shown_name and visible_controls look for themselves.
+constexpr bool is_control_byte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Whether visible_controls lets the bytes that lay out lines through as they are.
+enum class line_ends {
+  kept,   // line feed, tab, carriage return and form feed pass: text of many lines
+  shown,  // shown too: one line, as a message's reason, which a line end in it must not split
+};
+
+// Text for a terminal with every control character (but those ends allows) shown as cat -v shows
+// it: ESC as ^[, DEL as ^?, a line feed as ^J, a C1 character (U+0080 to U+009F, or a lone byte
+// 0x80 to 0x9F) as M-^[.
+std::string visible_controls(std::string_view text, line_ends ends = line_ends::kept);
 
 }  // namespace modalyx

@@ -224,6 +224,10 @@ bool write_extra(const char *folder, const ExtraOutput &extra) {
 
 }  // namespace
 
+const char *report_in_progress() {
+  return file_slots[SLOT_INPUT] != nullptr ? file_names[SLOT_INPUT].data() : nullptr;
+}
+
 void set_voice(Voice voice) {
   command_form = voice == Voice::command;
   console = command_form ? nullptr : stdout;

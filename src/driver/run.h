@@ -51,6 +51,9 @@ struct PassResult {
 // happens; the first is in the result.
 PassResult run_report_passes(const PassRequest &request);
 
+// The report the passes are reading now, as messages name it; null between reports.
+const char *report_in_progress();
+
 // The dialogue: banner, report name, files, passes, output list and key wait. Returns the exit status.
 int run();
 

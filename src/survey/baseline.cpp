@@ -3,14 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
+#include "common/number_forms.h"
 #include "survey/forms.h"
 
 namespace modalyx {
 namespace {
-
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 const CompareMode *find_mode(const CompareRun &run, long long mode) {
   auto at = std::find_if(run.modes.begin(), run.modes.end(), [&](const CompareMode &m) { return m.mode == mode; });
@@ -40,10 +38,6 @@ void mode_figures(const CompareRun &run, long long mode, std::size_t k, double *
 bool pairing_basis(const CompareRun &run) {
   return !run.modes.empty() && std::any_of(run.totals.begin(), run.totals.end(),
                                            [](double total) { return total > 0 && std::isfinite(total); });
-}
-
-bool listed(const std::vector<long long> &modes, long long mode) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
 }
 
 }  // namespace
@@ -88,9 +82,9 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
           row.likeness = pair->likeness;
         }
       } else if (mode) {
-        row.partnered = listed(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
+        row.partnered = among(c.new_modes, *mode) ? Partnered::added : Partnered::not_paired;
       } else {
-        row.partnered = listed(c.gone_modes, *base_mode) ? Partnered::gone : Partnered::not_paired;
+        row.partnered = among(c.gone_modes, *base_mode) ? Partnered::gone : Partnered::not_paired;
       }
       view.rows.push_back(row);
     };

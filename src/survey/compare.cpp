@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <map>
+
+#include "common/number_forms.h"
 
 namespace modalyx {
 
 namespace {
-
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 // The root of an effective mass; a negative one (round-off about zero) carries none.
 double root(double mass) {
@@ -28,13 +27,9 @@ std::map<long long, std::size_t> by_number(const CompareRun &run) {
   return index;
 }
 
-bool listed(const std::vector<long long> &modes, long long mode) {
-  return std::find(modes.begin(), modes.end(), mode) != modes.end();
-}
-
 // A mode that may stand in a pair: a frequency above 0 Hz and not near-zero in its run.
 bool pairable(const CompareRun &run, const CompareMode &m) {
-  return std::isfinite(m.hz) && m.hz > 0 && !listed(run.near_zero, m.mode);
+  return std::isfinite(m.hz) && m.hz > 0 && !among(run.near_zero, m.mode);
 }
 
 double change_percent(double base_hz, double hz) { return 100.0 * (hz - base_hz) / base_hz; }
@@ -60,12 +55,12 @@ std::vector<std::size_t> seekers(const CompareRun &run, const std::map<long long
   for (int k = 0; k < COMPARE_DIRECTIONS; ++k) {
     if (!directions[static_cast<std::size_t>(k)]) continue;
     for (long long mode : run.main_modes[static_cast<std::size_t>(k)]) {
-      if (listed(unpaired, mode)) continue;
+      if (among(unpaired, mode)) continue;
       auto at = index.find(mode);
       if (at != index.end()) {
         const CompareMode &m = run.modes[at->second];
         bool at_or_below_zero = std::isfinite(m.hz) ? m.hz <= 0 : m.hz < 0;
-        if (at_or_below_zero || listed(run.near_zero, mode)) continue;
+        if (at_or_below_zero || among(run.near_zero, mode)) continue;
         out.push_back(at->second);
       }
       unpaired.push_back(mode);  // until a pair is taken
@@ -75,6 +70,10 @@ std::vector<std::size_t> seekers(const CompareRun &run, const std::map<long long
 }
 
 }  // namespace
+
+bool among(const std::vector<long long> &modes, long long mode) {
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
 
 double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const CompareMode &b,
                      const ModeColumns &b_totals) {

@@ -60,6 +60,9 @@ struct Comparison {
 double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const CompareMode &b,
                      const ModeColumns &b_totals);
 
+// True when mode is one of modes (a run's near-zero modes, new or gone modes): lists of a few.
+bool among(const std::vector<long long> &modes, long long mode);
+
 // Pairs the main modes (in the chosen directions) of both runs. Each looks for a partner among all
 // modes of the other run above 0 Hz and not near-zero, within PAIR_FREQUENCY_FACTOR in frequency,
 // of likeness at least PAIR_LIKENESS. Pairs are taken one to one: highest likeness first (to nine

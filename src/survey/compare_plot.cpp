@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "common/number_forms.h"
 #include "survey/baseline.h"
 #include "survey/svg_forms.h"
 #include "survey/writers.h"
@@ -23,8 +22,6 @@ constexpr double FIRST_PANEL = 84;  // the top of the first panel's heading
 constexpr double HEADING = 24;      // a panel's heading above its plot area
 constexpr double PANEL = 210;       // a plot area's height
 constexpr double GAP = 30;          // below a plot area, before the next heading
-constexpr double MOST_HZ = 1e12;    // frequencies an axis can hold, as in the one-run plot
-constexpr double LEAST_LOG_HZ = 1e-9;
 
 struct Colours {
   const char *id;
@@ -57,31 +54,20 @@ class Drawing {
   Run B;
   const BaselineView &view_;
   std::string &out;
-  bool log_axis = false;
-  double x_low = 0;
-  double x_high = 1;
-  double x_step = 1;
-  int x_decimals = 0;
+  FrequencyAxis x_axis;  // one for every panel
+  ShareAxis y_axis;      // the panel's being drawn
 
   void put(std::string_view text) { out += text; }
   void put_c(double value) { put_svg_coordinate(out, value); }
 
-  bool usable(double hz) const { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
   // A mode drawn at its frequency: near-zero modes add their mass where the line starts.
   bool placed(const Run &run, const SurveyRow &row) const {
-    if (!usable(row.hz) || (log_axis && row.hz < LEAST_LOG_HZ)) return false;
-    return std::find(run.near_zero->begin(), run.near_zero->end(), row.mode) == run.near_zero->end();
+    if (!x_axis.places(row.hz)) return false;
+    return !among(*run.near_zero, row.mode);
   }
 
-  double x_of(double hz) const {
-    double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
-                         : (hz - x_low) / (x_high - x_low);
-    return LEFT + at * (RIGHT - LEFT);
-  }
-  static double y_of(double top, double percent) {
-    double clamped = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
-    return top + PANEL - clamped / 100.0 * PANEL;
-  }
+  double x_of(double hz) const { return LEFT + x_axis.at(hz) * (RIGHT - LEFT); }
+  double y_of(double top, double percent) const { return top + PANEL - y_axis.at(percent) * PANEL; }
 
   // One frequency axis for both runs, chosen as the one-run plot chooses it.
   void choose_x_axis() {
@@ -90,84 +76,55 @@ class Drawing {
     double low_positive = INFINITY;
     for (const Run *run : {&R, &B}) {
       for (const SurveyRow &row : run->survey->rows) {
-        if (!usable(row.hz) || !placed(*run, row)) continue;
+        if (!usable_hz(row.hz) || !placed(*run, row)) continue;
         low = std::fmin(low, row.hz);
         high = std::fmax(high, row.hz);
         if (row.hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, row.hz);
       }
     }
-    FrequencyAxis axis = frequency_axis(low, high, low_positive);
-    log_axis = axis.log;
-    x_low = axis.low;
-    x_high = axis.high;
-    x_step = axis.step;
-    x_decimals = axis.decimals;
+    x_axis = frequency_axis(low, high, low_positive);
   }
 
-  int x_ticks() const {
-    return log_axis ? static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)))
-                    : static_cast<int>(std::lround((x_high - x_low) / x_step));
+  // The shares of direction k in both runs, on the axis both plots use (svg_forms.h).
+  void choose_y_axis(int k) {
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const Run *run : {&R, &B}) {
+      if (!run->survey->directions[static_cast<std::size_t>(k)].known) continue;
+      for (const SurveyRow &row : run->survey->rows) {
+        double share = row.share[static_cast<std::size_t>(k)];
+        if (!std::isfinite(share)) continue;
+        low = std::fmin(low, share);
+        high = std::fmax(high, share);
+      }
+    }
+    y_axis = share_axis(low, high, 5);
   }
 
   void put_line(double x1, double y1, double x2, double y2, std::string_view attributes = "") {
-    put("<line x1=\"");
-    put_c(x1);
-    put("\" y1=\"");
-    put_c(y1);
-    put("\" x2=\"");
-    put_c(x2);
-    put("\" y2=\"");
-    put_c(y2);
-    put("\"");
-    if (!attributes.empty()) {
-      put(" ");
-      put(attributes);
-    }
-    put("/>\n");
+    put_svg_line(out, x1, y1, x2, y2, attributes);
   }
-
-  void open_text(double x, double y, std::string_view attributes) {
-    put("<text x=\"");
-    put_c(x);
-    put("\" y=\"");
-    put_c(y);
-    put("\"");
-    if (!attributes.empty()) {
-      put(" ");
-      put(attributes);
-    }
-    put(">");
-  }
+  void open_text(double x, double y, std::string_view attributes) { open_svg_text(out, x, y, attributes); }
 
   // The ticks and labels of the one frequency axis, below the last panel; its grid runs through
   // every panel.
   void put_x_axis(double bottom) {
-    put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
-    int ticks = x_ticks();
+    put(x_axis.log ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
+    int ticks = x_axis.ticks();
     int every = ticks / 12 + 1;
     put("<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
     for (int i = 0; i <= ticks; i += every) {
       double x = LEFT + (RIGHT - LEFT) * i / ticks;
       put_line(x, bottom, x, bottom + 5);
     }
-    put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n");
-    for (int i = 0; i <= ticks; i += every) {
-      open_text(LEFT + (RIGHT - LEFT) * i / ticks, bottom + 20, "");
-      if (log_axis)
-        put(decade_label(static_cast<int>(std::lround(std::log10(x_low))) + i));
-      else
-        put(linear_tick_label(x_low + i * x_step, x_low, x_high, x_step, x_decimals));
-      put("</text>\n");
-    }
     put("</g>\n");
-    open_text((LEFT + RIGHT) / 2, bottom + 44, "font-size=\"14\" text-anchor=\"middle\"");
-    put(log_axis ? "Frequency (Hz, logarithmic)" : "Frequency (Hz)");
-    put("</text>\n</g>\n");
+    put_frequency_labels(out, x_axis, LEFT, RIGHT, bottom);
+    put("</g>\n");
   }
 
   void put_grid(double top) {
     put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    int ticks = x_ticks();
+    int ticks = x_axis.ticks();
     int every = ticks / 12 + 1;
     for (int i = 0; i <= ticks; i += every) {
       double x = LEFT + (RIGHT - LEFT) * i / ticks;
@@ -179,20 +136,23 @@ class Drawing {
   void put_y_axis(const char *id, double top) {
     put("<g id=\"");
     put(id);
-    put("-y-axis\">\n<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    for (int i = 0; i <= 5; ++i) put_line(LEFT - 5, y_of(top, 20.0 * i), RIGHT, y_of(top, 20.0 * i));
-    put("</g>\n<g class=\"labels\" font-size=\"12\" text-anchor=\"end\">\n");
-    for (int i = 0; i <= 5; ++i) {
-      open_text(LEFT - 8, y_of(top, 20.0 * i) + 4.5, "");
-      put(std::to_string(20 * i));
-      put("</text>\n");
-    }
-    put("</g>\n</g>\n");
+    put("-y-axis\">\n");
+    put_share_ticks(out, y_axis, LEFT, RIGHT, top, top + PANEL, 12);
+    put("</g>\n");
   }
 
-  // The running share of one run as steps, as the one-run plot draws it.
+  // The running share of one run as steps, as the one-run plot draws it (svg_forms.h: step_line),
+  // ending at the last mode with a dot: past it nothing was extracted.
   void put_series(const Run &run, int k, double top, bool base) {
     const Colours &colours = COLOURS[static_cast<std::size_t>(k)];
+    std::vector<StepPoint> points;
+    points.reserve(run.survey->rows.size());
+    for (const SurveyRow &row : run.survey->rows) {
+      bool at_place = placed(run, row);
+      points.push_back(
+          StepPoint{at_place, at_place ? x_of(row.hz) : 0, y_of(top, row.share[static_cast<std::size_t>(k)])});
+    }
+    StepLine line = step_line(points, LEFT, y_of(top, 0));
     put("<path id=\"");
     put(colours.id);
     put(base ? "-base\" class=\"series base\" fill=\"none\" stroke=\""
@@ -200,59 +160,13 @@ class Drawing {
     put(base ? colours.base : colours.report);
     put(base ? "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"" : "\" stroke-width=\"2.2\"");
     put(" stroke-linejoin=\"round\" d=\"");
-    double before = 0;
-    long x_now = 0;
-    long y_now = 0;
-    long x_next = 0;
-    long y_next = 0;
-    bool started = false;
-    auto step = [&]() {
-      if (y_next == y_now) return;
-      if (x_next != x_now) {
-        put("H");
-        put_c(static_cast<double>(x_next) / 10);
-        x_now = x_next;
-      }
-      put("V");
-      put_c(static_cast<double>(y_next) / 10);
-      y_now = y_next;
-    };
-    for (const SurveyRow &row : run.survey->rows) {
-      double share = row.share[static_cast<std::size_t>(k)];
-      if (!placed(run, row)) {
-        if (!started) before = share;
-        continue;
-      }
-      long x = std::lround(x_of(row.hz) * 10);
-      if (!started) {
-        started = true;
-        x_now = x_next = std::lround(LEFT * 10);
-        y_now = y_next = std::lround(y_of(top, before) * 10);
-        put("M");
-        put_c(LEFT);
-        put(" ");
-        put_c(static_cast<double>(y_now) / 10);
-      }
-      if (x != x_next) {
-        step();
-        x_next = x;
-      }
-      y_next = std::lround(y_of(top, share) * 10);
-    }
-    // The line ends at the last mode, with a dot: past it nothing was extracted.
-    if (started) {
-      step();
-      if (x_next != x_now) {
-        put("H");
-        put_c(static_cast<double>(x_next) / 10);
-      }
-    }
+    put(line.path);
     put("\"/>\n");
-    if (!started) return;
+    if (line.path.empty()) return;
     put("<circle class=\"last\" cx=\"");
-    put_c(static_cast<double>(x_next) / 10);
+    put_c(line.end_x);
     put("\" cy=\"");
-    put_c(static_cast<double>(y_now) / 10);
+    put_c(line.end_y);
     put("\" r=\"3\" stroke=\"none\" fill=\"");
     put(base ? colours.base : colours.report);
     put("\"/>\n");
@@ -343,6 +257,7 @@ class Drawing {
     put("T" + std::to_string(k + 1) + "  ");
     put_svg_text(out, compared_direction_sentence(*R.survey, *B.survey, k));
     put("</text>\n");
+    choose_y_axis(k);
     put_grid(top);
     put_y_axis(colours.id, top);
     put("<rect x=\"");

@@ -1,10 +1,10 @@
 #include "survey/forms.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/number_forms.h"
+#include "common/paths.h"
 
 namespace modalyx {
 
@@ -146,10 +146,7 @@ std::string check_sentence(const Survey &s) {
 }
 
 std::string record_folder(std::string_view folder, char separator) {
-  if (folder.empty()) return ".";
-  std::string out(folder);
-  std::replace(out.begin(), out.end(), separator, '/');
-  return out;
+  return folder.empty() ? "." : with_separator(folder, separator == '\\', '/');
 }
 
 }  // namespace modalyx

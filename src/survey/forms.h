@@ -21,7 +21,8 @@ struct Subject {
   // The report's comparison with the baseline (baseline.h): set for every record of a run with a
   // baseline, null otherwise, when the records are as they always were.
   const BaselineView *baseline = nullptr;
-  // The folder's separator on this system when it is not "/" (Windows' "\\"); records use "/".
+  // The separator of folders on this system: '/', or Windows' '\\' (where '/' separates too). The
+  // summary and the records alike write the folder with "/" on every system.
   char separator = '/';
 };
 
@@ -70,8 +71,9 @@ std::string signed_percent(double percent);
 // verdict on the chosen directions.
 std::string check_sentence(const Survey &s);
 
-// The folder as records give it: "." for the current folder, "/" between folders on every platform
-// (the system's own separator turned into "/").
+// The folder as the summary and the records give it: "." for the current folder, "/" between
+// folders on every platform (the system's own separator turned into "/", so that a folder joined
+// from "runs\\out" and "r" is one form, "runs/out/r").
 std::string record_folder(std::string_view folder, char separator);
 
 }  // namespace modalyx

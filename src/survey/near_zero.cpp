@@ -6,13 +6,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+
+#include "common/number_forms.h"
 
 namespace modalyx {
 
 namespace {
-
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 
 // The least d * 10^e above hz (d from 1 to 9), read from its decimal form so that it is the
 // double nearest that decimal and prints as it; hz itself when none is finite.

@@ -7,9 +7,10 @@
 #include <array>
 #include <string_view>
 
+#include "common/report_layout.h"
+
 namespace modalyx {
 
-constexpr const char *PARTICIPATION_TITLE = "P A R T";
 constexpr long PARTICIPATION_LINES = 1000000;  // lines after the title at most
 
 struct ParticipationRow {

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/number_forms.h"
 #include "common/text_forms.h"
 #include "survey/svg_forms.h"
 #include "survey/writers.h"
@@ -32,7 +31,6 @@ constexpr double LEFT = 84;
 constexpr double RIGHT = 930;
 constexpr double TOP = 78;
 constexpr double BOTTOM = 470;
-constexpr double FAR = 1e12;      // per cent beyond which a share is drawn at the edge of the range
 constexpr double CHAR_WIDTH = 7;  // about the widest digit or letter of 12-pixel text, for keeping labels apart
 
 // How each direction is drawn: colour (told apart by eye), dashes and marker (told apart without).
@@ -70,15 +68,8 @@ class Drawing {
   std::vector<Box> taken;
 
   // The frequency axis and the share axis.
-  bool log_axis = false;
-  double x_low = 0;  // the axis' ends in Hz (decades on a logarithmic axis)
-  double x_high = 1;
-  double x_step = 1;  // between labelled ticks on a linear axis
-  int x_decimals = 0;
-  double y_low = 0;  // in per cent
-  double y_high = 100;
-  double y_step = 10;
-  int y_decimals = 0;
+  FrequencyAxis x_axis;
+  ShareAxis y_axis;
 
   void put(const char *text) { *out += text; }
 
@@ -100,28 +91,13 @@ class Drawing {
   // A coordinate to a tenth, without a trailing ".0".
   void put_coordinate(double value) { put_svg_coordinate(*out, value); }
 
-  // A number as labels show it: fixed, with the given decimals.
-  void put_fixed(double value, int decimals) {
-    char number[FORM_SIZE];
-    format_fixed(number, value, 0, decimals);
-    put(number);
-  }
-
   // Text as XML character data or an attribute value: the markup characters as references, and
   // what XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
   void put_text(std::string_view raw) { put_svg_text(*out, raw); }
 
-  // Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for
-  // the others.
-  static constexpr double MOST_HZ = 1e12;
-  static constexpr double LEAST_LOG_HZ = 1e-9;  // the logarithmic axis' lowest; below it counts as 0 Hz
+  bool placed(double hz) { return x_axis.places(hz); }
 
-  bool usable(double hz) { return std::isfinite(hz) && std::fabs(hz) <= MOST_HZ; }
-  bool placed(double hz) { return usable(hz) && (!log_axis || hz >= LEAST_LOG_HZ); }
-
-  bool near_zero(long long mode) {
-    return S->near_zero && std::binary_search(S->near_zero->modes.begin(), S->near_zero->modes.end(), mode);
-  }
+  bool near_zero(long long mode) { return S->near_zero && among(S->near_zero->modes, mode); }
   // A listed row that has its place on the axis: a near-zero mode has none, whatever its frequency.
   bool row_placed(int row) {
     const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];
@@ -130,17 +106,8 @@ class Drawing {
   // The band's upper end, when given and an axis can hold it.
   bool band_shown() { return S->settings.max_hz && placed(*S->settings.max_hz); }
 
-  double x_of(double hz) {
-    double at = log_axis ? (std::log10(hz) - std::log10(x_low)) / (std::log10(x_high) - std::log10(x_low))
-                         : (hz - x_low) / (x_high - x_low);
-    return LEFT + at * (RIGHT - LEFT);
-  }
-
-  double y_of(double percent) {
-    double clamped = percent < y_low ? y_low : percent > y_high ? y_high : percent;
-    if (std::isnan(percent)) clamped = y_low;
-    return BOTTOM - (clamped - y_low) / (y_high - y_low) * (BOTTOM - TOP);
-  }
+  double x_of(double hz) { return LEFT + x_axis.at(hz) * (RIGHT - LEFT); }
+  double y_of(double percent) { return BOTTOM - y_axis.at(percent) * (BOTTOM - TOP); }
 
   // Chooses the frequency axis from the frequencies of the modes other than the near-zero ones
   // (and the first of those, listed or not), up to the band's end: logarithmic over whole decades
@@ -150,7 +117,7 @@ class Drawing {
     double high = -INFINITY;
     double low_positive = INFINITY;
     auto take = [&](double hz) {
-      if (!usable(hz)) return;
+      if (!usable_hz(hz)) return;
       low = std::fmin(low, hz);
       high = std::fmax(high, hz);
       if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
@@ -162,114 +129,56 @@ class Drawing {
     if (S->near_zero) take(S->near_zero->first_above_hz);
     // The band reaches further than the modes: the axis shows how far. An end below the modes is
     // left off, so that the axis still begins where they do.
-    if (S->settings.max_hz && usable(*S->settings.max_hz) && *S->settings.max_hz > high && std::isfinite(high))
+    if (S->settings.max_hz && usable_hz(*S->settings.max_hz) && *S->settings.max_hz > high && std::isfinite(high))
       take(*S->settings.max_hz);
-    FrequencyAxis axis = frequency_axis(low, high, low_positive);
-    log_axis = axis.log;
-    x_low = axis.low;
-    x_high = axis.high;
-    x_step = axis.step;
-    x_decimals = axis.decimals;
+    x_axis = frequency_axis(low, high, low_positive);
   }
 
-  // 0 to 100 %, widened to the shares of the known directions that fall outside.
+  // The shares of the directions drawn, on the axis both plots use (svg_forms.h).
   void choose_y_axis() {
-    double low = 0;
-    double high = 100;
+    double low = INFINITY;
+    double high = -INFINITY;
     for (int k = 0; k < DIRECTIONS; ++k) {
       if (!S->directions[static_cast<std::size_t>(k)].known) continue;
       for (int row = 0; row < kept_rows; ++row) {
         double share = S->rows[static_cast<std::size_t>(row)].share[static_cast<std::size_t>(k)];
         if (!std::isfinite(share)) continue;
-        low = std::fmin(low, std::fmax(share, -FAR));
-        high = std::fmax(high, std::fmin(share, FAR));
+        low = std::fmin(low, share);
+        high = std::fmax(high, share);
       }
     }
-    y_step = nice_axis_step(high - low, 10, &y_decimals);
-    y_low = std::floor(low / y_step) * y_step;
-    y_high = std::ceil(high / y_step) * y_step;
+    y_axis = share_axis(low, high, 10);
   }
 
-  void put_line(double x1, double y1, double x2, double y2) {
-    put("<line x1=\"");
-    put_coordinate(x1);
-    put("\" y1=\"");
-    put_coordinate(y1);
-    put("\" x2=\"");
-    put_coordinate(x2);
-    put("\" y2=\"");
-    put_coordinate(y2);
-    put("\"/>\n");
-  }
-
-  // Starts a text element at (x, y); the caller writes its content and "</text>".
-  void open_text(double x, double y, const char *attributes) {
-    put("<text x=\"");
-    put_coordinate(x);
-    put("\" y=\"");
-    put_coordinate(y);
-    put("\"");
-    if (*attributes != '\0') {
-      put(" ");
-      put(attributes);
-    }
-    put(">");
-  }
-
-  // Frequencies in one form on both kinds of axis, as every plot labels them (svg_forms.h).
-  void put_decade(int power) { *out += decade_label(power); }
-  void put_linear_tick(double hz) { *out += linear_tick_label(hz, x_low, x_high, x_step, x_decimals); }
+  void put_line(double x1, double y1, double x2, double y2) { put_svg_line(*out, x1, y1, x2, y2); }
+  void open_text(double x, double y, const char *attributes) { open_svg_text(*out, x, y, attributes); }
 
   void put_x_axis() {
-    put(log_axis ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
+    put(x_axis.log ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
     put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    if (log_axis) {
-      int decades = static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)));
+    int ticks = x_axis.ticks();
+    if (x_axis.log) {
       // Minor ticks only while they can be told apart.
-      for (int d = 0; d < decades && decades <= 8; ++d)
+      for (int d = 0; d < ticks && ticks <= 8; ++d)
         for (int m = 2; m <= 9; ++m) {
-          double x = x_of(x_low * std::pow(10.0, d) * m);
+          double x = x_of(x_axis.low * std::pow(10.0, d) * m);
           put_line(x, TOP, x, BOTTOM);
         }
     }
     put("</g>\n<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
-    int ticks = log_axis ? static_cast<int>(std::lround(std::log10(x_high) - std::log10(x_low)))
-                         : static_cast<int>(std::lround((x_high - x_low) / x_step));
-    int every = ticks / 12 + 1;  // labelled ticks at most about a dozen
+    int every = ticks / 12 + 1;  // labelled ticks at most about a dozen, as put_frequency_labels labels them
     for (int i = 0; i <= ticks; i += every) {
       double x = LEFT + (RIGHT - LEFT) * i / ticks;
       put_line(x, TOP, x, BOTTOM + 5);
     }
-    put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n");
-    for (int i = 0; i <= ticks; i += every) {
-      double x = LEFT + (RIGHT - LEFT) * i / ticks;
-      open_text(x, BOTTOM + 20, "");
-      if (log_axis)
-        put_decade(static_cast<int>(std::lround(std::log10(x_low))) + i);
-      else
-        put_linear_tick(x_low + i * x_step);
-      put("</text>\n");
-    }
     put("</g>\n");
-    open_text((LEFT + RIGHT) / 2, BOTTOM + 44, "font-size=\"14\" text-anchor=\"middle\"");
-    put(log_axis ? "Frequency (Hz, logarithmic)" : "Frequency (Hz)");
-    put("</text>\n</g>\n");
+    put_frequency_labels(*out, x_axis, LEFT, RIGHT, BOTTOM);
+    put("</g>\n");
   }
 
   void put_y_axis() {
-    put("<g id=\"y-axis\">\n<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    auto ticks = static_cast<int>(std::lround((y_high - y_low) / y_step));
-    for (int i = 0; i <= ticks; ++i) {
-      double y = BOTTOM - (BOTTOM - TOP) * i / ticks;
-      put_line(LEFT - 5, y, RIGHT, y);
-    }
-    put("</g>\n<g class=\"labels\" font-size=\"13\" text-anchor=\"end\">\n");
-    for (int i = 0; i <= ticks; ++i) {
-      open_text(LEFT - 8, BOTTOM - (BOTTOM - TOP) * i / ticks + 4.5, "");
-      put_fixed(y_low + i * y_step, y_decimals);
-      put("</text>\n");
-    }
-    put("</g>\n");
+    put("<g id=\"y-axis\">\n");
+    put_share_ticks(*out, y_axis, LEFT, RIGHT, TOP, BOTTOM, 13);
     put("<text transform=\"translate(24 ");
     put_coordinate((TOP + BOTTOM) / 2);
     put(") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Cumulative effective mass (% of the direction&apos;s "
@@ -304,71 +213,32 @@ class Drawing {
     put("\" stroke-width=\"2\"/>\n");
   }
 
-  // The direction's running share as steps: level from one mode to the next, up (or down) at each
-  // mode, ending at the last mode with a filled marker: past it nothing was extracted. Modes that
-  // cannot be placed (the near-zero ones among them) add their mass at the next one that can; the
-  // line begins at the share of those before the first placed mode.
+  // The direction's running share as steps (svg_forms.h: step_line), ending at the last mode with a
+  // filled marker: past it nothing was extracted. Modes that cannot be placed (the near-zero ones
+  // among them) add their mass at the next one that can; the line begins at the share of those
+  // before the first placed mode.
   void put_series(int k) {
     const series_style &style = STYLES[static_cast<std::size_t>(k)];
+    std::vector<StepPoint> points;
+    points.reserve(static_cast<std::size_t>(kept_rows));
+    for (int row = 0; row < kept_rows; ++row) {
+      const SurveyRow &r = S->rows[static_cast<std::size_t>(row)];
+      bool at_place = row_placed(row);
+      points.push_back(StepPoint{at_place, at_place ? x_of(r.hz) : 0, y_of(r.share[static_cast<std::size_t>(k)])});
+    }
+    StepLine line = step_line(points, LEFT, y_of(0));
     put("<path id=\"");
     put(style.id);
     put("\" class=\"series\"");
     put_stroke(style, "2.2");
     put(" stroke-linejoin=\"round\" d=\"");
-    double before = 0;
-    long x_now = 0;  // where the line stands, in tenths of a pixel
-    long y_now = 0;
-    long x_next = 0;  // the last mode's place and level, drawn when the level next changes
-    long y_next = 0;
-    bool started = false;
-    auto level = [&]() {
-      put("H");
-      put_coordinate(static_cast<double>(x_next) / 10);
-      keep_clear(x_now, y_now, x_next, y_now);
-      x_now = x_next;
-    };
-    auto step = [&]() {
-      if (y_next == y_now) return;
-      if (x_next != x_now) level();
-      put("V");
-      put_coordinate(static_cast<double>(y_next) / 10);
-      keep_clear(x_now, y_now, x_now, y_next);
-      y_now = y_next;
-    };
-    for (int row = 0; row < kept_rows; ++row) {
-      auto r = static_cast<std::size_t>(row);
-      double share = S->rows[r].share[static_cast<std::size_t>(k)];
-      if (!row_placed(row)) {
-        if (!started) before = share;
-        continue;
-      }
-      long x = std::lround(x_of(S->rows[r].hz) * 10);
-      if (!started) {
-        started = true;
-        x_now = x_next = std::lround(LEFT * 10);
-        y_now = y_next = std::lround(y_of(before) * 10);
-        put("M");
-        put_coordinate(LEFT);
-        put(" ");
-        put_coordinate(static_cast<double>(y_now) / 10);
-      }
-      if (x != x_next) {
-        step();
-        x_next = x;
-      }
-      y_next = std::lround(y_of(share) * 10);
-    }
-    if (started) {
-      step();
-      if (x_next != x_now) level();
-    }
+    *out += line.path;
     put("\"/>\n");
-    if (!started) return;
+    for (const StepLine::Segment &segment : line.segments) keep_clear(segment.x1, segment.y1, segment.x2, segment.y2);
+    if (line.path.empty()) return;
     std::string id = std::string("id=\"") + style.id + "-end\" class=\"end\"";
-    double x = static_cast<double>(x_now) / 10;
-    double y = static_cast<double>(y_now) / 10;
-    put_marker(style, x, y, id.c_str(), style.colour);
-    taken.push_back(Box{x - 6, y - 6, x + 6, y + 6});
+    put_marker(style, line.end_x, line.end_y, id.c_str(), style.colour);
+    taken.push_back(Box{line.end_x - 6, line.end_y - 6, line.end_x + 6, line.end_y + 6});
   }
 
   // The listed row at which the direction reaches the criterion; -1 when none is listed.
@@ -511,11 +381,9 @@ class Drawing {
     taken.push_back(box(at));
   }
 
-  // A line of a series, in tenths of a pixel, that labels keep clear of.
-  void keep_clear(long x1, long y1, long x2, long y2) {
-    taken.push_back(Box{static_cast<double>(std::min(x1, x2)) / 10 - 1, static_cast<double>(std::min(y1, y2)) / 10 - 1,
-                        static_cast<double>(std::max(x1, x2)) / 10 + 1,
-                        static_cast<double>(std::max(y1, y2)) / 10 + 1});
+  // A line of a series that labels keep clear of.
+  void keep_clear(double x1, double y1, double x2, double y2) {
+    taken.push_back(Box{std::fmin(x1, x2) - 1, std::fmin(y1, y2) - 1, std::fmax(x1, x2) + 1, std::fmax(y1, y2) + 1});
   }
 
   bool clear(const Box &b) {
@@ -624,7 +492,7 @@ class Drawing {
         ++u.off_axis;
       else if (!std::isfinite(r.hz))
         ++u.without;
-      else if (!usable(r.hz))
+      else if (!usable_hz(r.hz))
         ++u.beyond;
       else if (!placed(r.hz))
         ++u.not_positive;

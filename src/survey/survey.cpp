@@ -4,33 +4,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "common/number_forms.h"
+#include "common/report_layout.h"
 #include "survey/forms.h"
 #include "survey/near_zero.h"
 
 namespace modalyx {
 namespace {
 
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
 constexpr double MAIN_SHARE = 10.0;              // per cent of a direction's mass that makes a mode a main mode
 constexpr long long KEPT_FREQUENCIES = 1000000;  // eigenvalue rows whose frequency is kept, as many as rows counted
 constexpr const char *AXES = "XYZ";              // the mass summary's directions of T1, T2 and T3
 constexpr int FILE_MASS_LINES = 5;               // the lines of the mass summary that "mass.out" holds
 
 // The first count words of a line.
-std::vector<std::string> words_of(const char *line, std::size_t count) {
+std::vector<std::string> words_of(std::string_view line, std::size_t count) {
   std::vector<std::string> words;
-  const char *p = line;
-  while (words.size() < count) {
-    while (is_space(*p)) ++p;
-    if (*p == '\0') break;
-    const char *start = p;
-    while (*p != '\0' && !is_space(*p)) ++p;
-    words.emplace_back(start, static_cast<std::size_t>(p - start));
-  }
+  std::size_t at = 0;
+  for (std::string_view word = next_word(line, at); !word.empty() && words.size() < count; word = next_word(line, at))
+    words.emplace_back(word);
   return words;
 }
 
@@ -43,6 +38,19 @@ std::string grouped(long value) {
     out += digits[i];
   }
   return out;
+}
+
+constexpr std::size_t NEGATIVE_NAMED = 5;  // negative masses named in their note; the others counted
+
+// "negative T1 effective masses at modes 2, 4": the rows that take a running share back; the
+// first NEGATIVE_NAMED of count by their modes.
+std::string negative_note(int k, const std::vector<long long> &first, long long count) {
+  std::string text =
+      "negative T" + std::to_string(k + 1) + (count == 1 ? " effective mass at mode " : " effective masses at modes ");
+  for (std::size_t i = 0; i < first.size(); ++i) text += (i > 0 ? ", " : "") + std::to_string(first[i]);
+  if (count > static_cast<long long>(first.size()))
+    text += " and " + std::to_string(count - static_cast<long long>(first.size())) + " more";
+  return text;
 }
 
 // The share of mass that sum is, in per cent: divided first, so that masses near the top of the
@@ -134,15 +142,7 @@ void SurveyReader::mem_line(const char *line, bool copied) {
   counted_.push_back(counted);
   // The eigenvalue pass came first: the band is known for every row here.
   bool counts = in_band(row.m);
-  for (std::size_t k = 0; counts && k < DIRECTIONS; ++k) {
-    mass_sum_[k] += row.x[k];
-    // The largest masses, largest first; the first of equal masses stays first.
-    auto &top = top_[k];
-    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < row.x[k]; });
-    if (at - top.begin() >= MAIN_MODES) continue;
-    top.insert(at, Top{row.m, row.x[k]});
-    if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
-  }
+  for (std::size_t k = 0; counts && k < DIRECTIONS; ++k) mass_sum_[k] += row.x[k];
   if (listed_.size() >= static_cast<std::size_t>(LISTED_ROWS)) return;
   SurveyRow listed;
   listed.mode = row.m;
@@ -207,7 +207,7 @@ void SurveyReader::add_file_notes(Survey &s) const {
   std::string m = std::to_string(s.mem_rows);
   if (seen_[SECTION_PF] == Seen::found) {
     if (pf_cut_)
-      s.notes.emplace_back("pf.out: the copy stopped at its limit of 501 rows");
+      s.notes.push_back("pf.out: the copy stopped at its limit of " + std::to_string(PF_COPY_ROWS) + " rows");
     else if (eigen && pf_rows_ < eigen_rows_)
       s.notes.push_back("pf.out holds " + std::to_string(pf_rows_) + " rows for " + std::to_string(eigen_rows_) +
                         " modes: the participation factor table stops at a line that is no row");
@@ -348,32 +348,77 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
     return;
   }
 
-  // One rule everywhere: the running share is sum / mass * 100, summed in table order, and the
-  // criterion is reached at the first row whose share, a finite number, is at least the criterion.
+  // One rule everywhere: the running share is sum / mass * 100, summed in table order. The
+  // criterion is reached when the final share, a finite number, is at least the criterion, at the
+  // first row from which the running share stays at or above it: with a negative mass (round-off)
+  // a share may reach the criterion and fall below it again. Without one this is the first row
+  // whose share reaches the criterion.
   d.percent = share_of(mass_sum_[index], mass);
   double sum = 0;
   // The rows' running shares count every row, as the table lists them; the figures of a band count
   // only the modes within it.
   double band_sum = 0;
+  std::optional<Crossing> from;     // the first row of the last run of rows at or above the criterion
+  std::vector<long long> negative;  // the first NEGATIVE_NAMED
+  long long negatives = 0;
   for (std::size_t i = 0; i < counted_.size(); ++i) {
     sum += counted_[i].mass[index];
     double share = share_of(sum, mass);
     if (!std::isfinite(share)) share = NONE;
     if (i < s.rows.size()) s.rows[i].share[index] = share;
     if (!in_band(counted_[i].mode)) continue;
+    if (counted_[i].mass[index] < 0 && negatives++ < static_cast<long long>(NEGATIVE_NAMED))
+      negative.push_back(counted_[i].mode);
     band_sum += counted_[i].mass[index];
     share = share_of(band_sum, mass);
-    if (!d.criterion && std::isfinite(share) && share >= s.criterion) {
+    if (!(std::isfinite(share) && share >= s.criterion)) {
+      from.reset();
+    } else if (!from) {
       long long mode = counted_[i].mode;
-      d.criterion = Crossing{mode, mode_hz(mode), share, i};
+      from = Crossing{mode, mode_hz(mode), share, i};
     }
   }
+  if (from && d.percent >= s.criterion) d.criterion = from;
+  if (negatives > 0) s.notes.push_back(negative_note(k, negative, negatives));
 
-  for (const Top &top : top_[index]) {
+  for (const Top &top : main_modes(index)) {
     double share = share_of(top.mass, mass);
-    if (!std::isfinite(share) || (!d.main.empty() && share < MAIN_SHARE)) break;
+    if (!(std::isfinite(share) && share > 0) || (!d.main.empty() && share < MAIN_SHARE)) break;
     d.main.push_back(MainMode{top.mode, mode_hz(top.mode), share});
   }
+}
+
+// Each mode's mass in the direction over its rows within the band, the largest MAIN_MODES, largest
+// first; of equal masses the mode of the first row first. A mode the table lists more than once
+// counts once, with the sum of its rows, as the running share counts them.
+std::vector<SurveyReader::Top> SurveyReader::main_modes(std::size_t k) const {
+  std::vector<Top> top;
+  auto offer = [&top](const Top &mode) {
+    auto at = std::find_if(top.begin(), top.end(), [&](const Top &t) { return t.mass < mode.mass; });
+    if (at - top.begin() >= MAIN_MODES) return;
+    top.insert(at, mode);
+    if (top.size() > static_cast<std::size_t>(MAIN_MODES)) top.pop_back();
+  };
+  // Modes in ascending order, as reports print them, are each one row.
+  bool ascending = std::adjacent_find(counted_.begin(), counted_.end(), [](const Counted &a, const Counted &b) {
+                     return a.mode >= b.mode;
+                   }) == counted_.end();
+  std::vector<Top> modes;                            // else each mode's sum, in the order of first rows
+  std::unordered_map<long long, std::size_t> place;  // by mode
+  for (const Counted &row : counted_) {
+    if (!in_band(row.mode)) continue;
+    if (ascending) {
+      offer(Top{row.mode, row.mass[k]});
+      continue;
+    }
+    auto found = place.emplace(row.mode, modes.size());
+    if (found.second)
+      modes.push_back(Top{row.mode, row.mass[k]});
+    else
+      modes[found.first->second].mass += row.mass[k];
+  }
+  for (const Top &mode : modes) offer(mode);
+  return top;
 }
 
 bool SurveyReader::in_band(long long m) const {

@@ -147,6 +147,12 @@ class SurveyReader final : public PassListener {
 
   void add_near_zero(Survey &s) const;  // after the directions: it needs their shares
   void work_out_direction(int k, Survey &s) const;
+  // A mode's mass in a direction, for the main modes.
+  struct Top {
+    long long mode;
+    double mass;
+  };
+  std::vector<Top> main_modes(std::size_t k) const;
   double mode_hz(long long m) const;  // the m-th row's frequency, NaN when unknown
   bool in_band(long long m) const;    // the mode counts: no band, or its frequency is known and within
   void add_section_notes(Survey &s) const;
@@ -170,12 +176,6 @@ class SurveyReader final : public PassListener {
   std::vector<Counted> counted_;
   std::vector<SurveyRow> listed_;
   std::array<double, DIRECTIONS> mass_sum_{};
-  // The largest masses of each direction over every row, largest first, for the main modes.
-  struct Top {
-    long long mode;
-    double mass;
-  };
-  std::array<std::vector<Top>, DIRECTIONS> top_;
   long long copied_rows_ = 0;  // rows that went to "mem.out"
   std::vector<long long> copied_modes_;
   bool axis_line_seen_ = false;  // the mass summary's "MASS AXIS SYSTEM" line

@@ -1,8 +1,10 @@
-// Small forms shared by the SVG writers: coordinates, text, and the round steps of an axis.
+// What the two plots (modal_mass.svg, compare.svg) draw alike, each written once: coordinates,
+// text and lines, the frequency axis and the share axis, and a running share as steps.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace modalyx {
 
@@ -13,6 +15,13 @@ void put_svg_coordinate(std::string &sink, double value);
 // XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
 void put_svg_text(std::string &sink, std::string_view raw);
 
+// "<line x1=.. y1=.. x2=.. y2=../>" with the attributes, when given, after the coordinates.
+void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2, std::string_view attributes = "");
+
+// Starts a text element at (x, y) with the attributes, when given; the caller writes its content
+// and "</text>".
+void open_svg_text(std::string &sink, double x, double y, std::string_view attributes = "");
+
 // A frequency axis' labels in one form on both kinds of axis: 0.01, 0.1, 1, 10, 100, then thousands
 // and more by their prefix (1 k, 10 k, 1 M, ... 1 T). A decade by its power of ten:
 std::string decade_label(int power);
@@ -20,6 +29,14 @@ std::string decade_label(int power);
 // thousands and more by the prefix of the axis' largest value, with the decimals that tell its
 // steps apart.
 std::string linear_tick_label(double hz, double low, double high, double step, int decimals);
+
+// Frequencies an axis can hold: a corrupt row's 1e300 Hz or 1e-300 Hz would leave no room for the
+// others. Below LEAST_LOG_HZ a frequency counts as 0 Hz, which a logarithmic axis cannot place.
+constexpr double MOST_HZ = 1e12;
+constexpr double LEAST_LOG_HZ = 1e-9;
+
+// A frequency any axis can hold: a finite number within MOST_HZ.
+bool usable_hz(double hz);
 
 // A frequency axis: whole decades on a logarithmic axis when the frequencies shown span a decade or
 // more, else round steps on a linear one.
@@ -29,6 +46,15 @@ struct FrequencyAxis {
   double high = 1;
   double step = 1;  // between labelled ticks on a linear axis
   int decimals = 0;
+
+  // True when the axis can place hz: usable, and above 0 Hz on a logarithmic axis.
+  bool places(double hz) const;
+  // Where hz stands along the axis: 0 at low, 1 at high.
+  double at(double hz) const;
+  // The ticks after the first: decades on a logarithmic axis, steps on a linear one.
+  int ticks() const;
+  // The label of tick i, 0 to ticks().
+  std::string label(int i) const;
 };
 
 // The axis for frequencies from low to high (infinite when there are none), low_positive being the
@@ -38,5 +64,58 @@ FrequencyAxis frequency_axis(double low, double high, double low_positive);
 // The step of 1, 2 or 5 times a power of ten nearest above span / parts, with the decimals that
 // show it.
 double nice_axis_step(double span, int parts, int *decimals);
+
+// The frequency axis' labels under the plot area from left to right, at bottom, and its title.
+void put_frequency_labels(std::string &sink, const FrequencyAxis &axis, double left, double right, double bottom);
+
+// A share axis in per cent: 0 to 100 %, widened to take in any share beyond (effective masses that
+// add up to more than the direction's mass, or a negative sum), so that such a share is seen for
+// what it is rather than drawn at 100 % or 0 %. Shares beyond FAR_PERCENT either way are drawn at
+// the axis' end.
+constexpr double FAR_PERCENT = 1e12;
+struct ShareAxis {
+  double low = 0;
+  double high = 100;
+  double step = 10;  // between labelled ticks
+  int decimals = 0;
+
+  // Where percent stands up the axis: 0 at low, 1 at high; a share beyond the axis at its end, and
+  // one that is no number at low.
+  double at(double percent) const;
+  int ticks() const;  // the ticks after the first
+};
+
+// The axis for the shares from lowest to highest (the finite ones drawn), about parts steps of
+// round size across 0 to 100 %.
+ShareAxis share_axis(double lowest, double highest, int parts);
+
+// The share axis' grid lines across the plot area (from a 5-pixel tick left of left, to right) and
+// its labels left of it, in font_size: two groups, which the caller wraps in its own.
+void put_share_ticks(std::string &sink, const ShareAxis &axis, double left, double right, double top, double bottom,
+                     int font_size);
+
+// One row of a running share as the plot places it, in pixels: placed false for a row that has no
+// place on the frequency axis (a near-zero mode, no frequency): its share counts where the line
+// begins, or at the next placed row.
+struct StepPoint {
+  bool placed;
+  double x;
+  double y;
+};
+
+// A running share as steps: level from one placed row to the next, up (or down) at each, beginning
+// at the left edge at the share of the rows before the first placed one (start_y when none) and
+// ending at the last placed row, past which nothing was extracted. In tenths of a pixel: steps that
+// fall on the same tenth are merged.
+struct StepLine {
+  std::string path;  // the path data, M, H and V; empty when no row is placed
+  double end_x = 0;  // where the line ends
+  double end_y = 0;
+  struct Segment {
+    double x1, y1, x2, y2;
+  };
+  std::vector<Segment> segments;  // every level and riser drawn, for labels to keep clear of
+};
+StepLine step_line(const std::vector<StepPoint> &points, double left, double start_y);
 
 }  // namespace modalyx

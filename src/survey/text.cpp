@@ -56,8 +56,7 @@ void write_text(const Survey &s, const Subject &subject, std::string &sink) {
   if (!s.finished || subject.status == "failed") return;
   // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
   sink += shown_name(subject.report) + ": " + figures_sentence(s);
-  if (subject.has_folder)
-    sink += ", files in " + shown_name(subject.folder.empty() ? std::string_view(".") : subject.folder);
+  if (subject.has_folder) sink += ", files in " + shown_name(record_folder(subject.folder, subject.separator));
   sink += "\n";
   const BaselineView *view = subject.baseline;
   bool compared = view != nullptr && view->compared;
