@@ -18,6 +18,7 @@
 #include "cli/plan.h"
 #include "cli/safety.h"
 #include "cli/verdict.h"
+#include "common/paths.h"
 #include "common/terminal.h"
 #include "driver/run.h"
 #include "platform/platform.h"
@@ -126,7 +127,7 @@ class Batch {
                     status,
                     std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
                     options.baseline ? &compared : nullptr,
-                    separator_of(host_path_rules())};
+                    separator_for(host_path_rules().backslash_separates)};
     std::string record;
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
@@ -172,8 +173,13 @@ class Batch {
   // The report's extra files, made from its figures.
   std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder) {
     take_figures();
-    Subject subject{
-        report, true, folder, "ok", "", options.baseline ? &compared : nullptr, separator_of(host_path_rules())};
+    Subject subject{report,
+                    true,
+                    folder,
+                    "ok",
+                    "",
+                    options.baseline ? &compared : nullptr,
+                    separator_for(host_path_rules().backslash_separates)};
     std::vector<ExtraOutput> outputs;
     for (const ExtraFile &extra : extras) {
       outputs.push_back(ExtraOutput{extra.output, {}});
@@ -363,7 +369,7 @@ class Batch {
     std::vector<std::string> parents(planned.size());
     for (std::size_t i = 0; i < planned.size(); ++i) {
       std::size_t cut = planned[i].size();
-      while (cut > 0 && !separates(planned[i][cut - 1], host_path_rules())) --cut;
+      while (cut > 0 && !separates(planned[i][cut - 1], host_path_rules().backslash_separates)) --cut;
       parents[i] = cut == 0 ? "." : planned[i].substr(0, cut == 1 ? 1 : cut - 1);
     }
     std::vector<bool> done(planned.size());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/paths.h"
 #include "common/terminal.h"
 #include "extract/number_forms.h"
 
@@ -75,7 +76,7 @@ bool plain_name(const char *name, const path_rules &rules) {
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   if (rules.drive_letters && name[0] != '\0' && name[1] == ':') return false;
   for (const char *p = name; *p != '\0'; ++p)
-    if (separates(*p, rules)) return false;
+    if (separates(*p, rules.backslash_separates)) return false;
   return true;
 }
 
@@ -85,8 +86,9 @@ std::optional<std::string> output_folder(const char *dir, const path_rules &rule
   std::string folder(dir);
   if (folder.empty()) return std::nullopt;
   std::size_t root = rules.drive_letters && folder.size() >= 2 && folder[1] == ':' ? 2 : 0;
-  if (root < folder.size() && separates(folder[root], rules)) ++root;
-  while (folder.size() > root && folder.size() > 1 && separates(folder.back(), rules)) folder.pop_back();
+  if (root < folder.size() && separates(folder[root], rules.backslash_separates)) ++root;
+  while (folder.size() > root && folder.size() > 1 && separates(folder.back(), rules.backslash_separates))
+    folder.pop_back();
   return folder;
 }
 

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/paths.h"
+
 namespace modalyx {
 namespace {
 
@@ -72,12 +74,12 @@ ReportPath split_report_path(std::string_view path, const path_rules &rules) {
     out.root = std::string(path.substr(0, 2));
     i = 2;
   }
-  if (i < path.size() && separates(path[i], rules)) out.root += '/';
+  if (i < path.size() && separates(path[i], rules.backslash_separates)) out.root += '/';
   bool absolute = !out.root.empty() && out.root.back() == '/';
   while (i < path.size()) {
-    while (i < path.size() && separates(path[i], rules)) ++i;
+    while (i < path.size() && separates(path[i], rules.backslash_separates)) ++i;
     std::size_t from = i;
-    while (i < path.size() && !separates(path[i], rules)) ++i;
+    while (i < path.size() && !separates(path[i], rules.backslash_separates)) ++i;
     std::string_view part = path.substr(from, i - from);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
@@ -262,7 +264,7 @@ FolderPlan plan_folders(const std::vector<std::string> &reports, const std::opti
     std::string folder;
     if (output_dir) {
       folder = *output_dir;
-      if (folder.empty() || !separates(folder.back(), rules)) folder += '/';
+      if (folder.empty() || !separates(folder.back(), rules.backslash_separates)) folder += '/';
       folder += name;
     } else if (reports.size() > 1) {
       folder = "./" + name;
@@ -309,7 +311,7 @@ TreePlan plan_tree(const std::vector<std::string> &reports, const std::optional<
     std::string folder = dir;
     std::string key;
     for (std::size_t k = base.parts.size(); k + 1 < path.parts.size(); ++k) {
-      if (folder.empty() || !separates(folder.back(), rules)) folder += '/';
+      if (folder.empty() || !separates(folder.back(), rules.backslash_separates)) folder += '/';
       folder += folder_name(path.parts[k], rules);
       key += folder_key(path.parts[k], rules) + '\n';
     }

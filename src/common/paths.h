@@ -12,6 +12,9 @@ namespace modalyx {
 // backslash is a letter of a name.
 constexpr bool separates(char c, bool backslash_separates) { return c == '/' || (backslash_separates && c == '\\'); }
 
+// The separator paths are written with: '\\' where backslash_separates (Windows), else '/'.
+constexpr char separator_for(bool backslash_separates) { return backslash_separates ? '\\' : '/'; }
+
 // The path with every separator written as separator: one form, whatever mix it was joined from.
 inline std::string with_separator(std::string_view path, bool backslash_separates, char separator) {
   std::string out(path);

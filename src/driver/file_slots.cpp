@@ -27,21 +27,6 @@ bool console_is_terminal() {
   return terminal;
 }
 
-// A reason's own text holds no control character; one that came in with a name is shown, not sent.
-std::string safe_reason(const char *reason) {
-  std::string out;
-  for (const char *p = reason; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7f) {
-      out += '^';
-      out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void say(const char *text) {
@@ -62,7 +47,7 @@ void tell_reason(const char *name, const char *reason) {
     first_failure_name = name;
     first_failure_reason = reason;
   }
-  std::string line = "modalyx: " + shown_name(name) + ": " + safe_reason(reason) + "\n";
+  std::string line = "modalyx: " + shown_name(name) + ": " + visible_controls(reason, line_ends::shown) + "\n";
   std::fputs(line.c_str(), messages);
 }
 

@@ -173,12 +173,6 @@ struct path_rules {
 // This system's rules.
 path_rules host_path_rules();
 
-// True when c separates folders under the rules.
-inline bool separates(char c, const path_rules &rules) { return c == '/' || (rules.backslash_separates && c == '\\'); }
-
-// The separator a path under the rules is written with: '\\' on Windows, else '/'.
-inline char separator_of(const path_rules &rules) { return rules.backslash_separates ? '\\' : '/'; }
-
 // True when c separates folders in this system's paths.
 bool is_separator(char c);
 
