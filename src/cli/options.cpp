@@ -44,6 +44,16 @@ bool take_directions(const char *text, std::array<bool, 3> *directions) {
   return true;
 }
 
+// A frequency step: a whole number from 1, read whole.
+bool take_step(const char *text, int *step) {
+  long value = 0;
+  const char *p = text;
+  for (; *p >= '0' && *p <= '9' && value <= 1000000; ++p) value = value * 10 + (*p - '0');
+  if (p == text || *p != '\0' || value < 1 || value > 1000000) return false;
+  *step = static_cast<int>(value);
+  return true;
+}
+
 bool take_form(const char *text, Form *form) {
   if (std::strcmp(text, "text") == 0)
     *form = Form::text;
@@ -140,6 +150,13 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing report after ", arg);
       o.baseline = value;
+    } else if (options && (value = option_value("--units", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing unit system after ", arg);
+      if (!(o.units = unit_system_named(value)))
+        return usage_error("unit system in-lbf-s, ft-lbf-s, m-N-s or mm-N-s expected: ", value);
+    } else if (options && (value = option_value("--step", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing step after ", arg);
+      if (!take_step(value, &o.step)) return usage_error("a step number from 1 expected: ", value);
     } else if (options && (value = option_value("--tree-root", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing folder after ", arg);
       o.tree = true;
