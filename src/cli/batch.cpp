@@ -21,6 +21,7 @@
 #include "common/paths.h"
 #include "common/terminal.h"
 #include "driver/run.h"
+#include "extract/foreign_passes.h"
 #include "platform/platform.h"
 #include "survey/baseline.h"
 #include "survey/survey.h"
@@ -53,8 +54,7 @@ std::string run_stamp() {
 
 class Batch {
  public:
-  Batch(Options given, bool dropped_onto_program)
-      : options(std::move(given)), dropped(dropped_onto_program), extras(extra_files(options)) {}
+  Batch(Options given, bool dropped_onto_program) : options(std::move(given)), dropped(dropped_onto_program) {}
 
   // The run after the command line was read; its exit status.
   int run() {
@@ -85,8 +85,8 @@ class Batch {
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
-    if (!options.summary_only &&
-        !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, extras}))
+    if (!options.summary_only && !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline,
+                                                               any_extra_files(options)}))
       return finish(1);
 
     if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
@@ -142,6 +142,7 @@ class Batch {
     settings.max_hz = options.max_hz;
     settings.check = options.check;
     settings.compare = options.baseline.has_value();
+    settings.units = options.units;
     return settings;
   }
 
@@ -171,7 +172,7 @@ class Batch {
   }
 
   // The report's extra files, made from its figures.
-  std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder) {
+  std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder, ReportKind kind) {
     take_figures();
     Subject subject{report,
                     true,
@@ -181,7 +182,7 @@ class Batch {
                     options.baseline ? &compared : nullptr,
                     separator_for(host_path_rules().backslash_separates)};
     std::vector<ExtraOutput> outputs;
-    for (const ExtraFile &extra : extras) {
+    for (const ExtraFile &extra : extra_files(options, kind)) {
       outputs.push_back(ExtraOutput{extra.output, {}});
       extra.writer(survey, subject, outputs.back().content);
     }
@@ -197,6 +198,9 @@ class Batch {
     if (!input.open(report_path(report), piped, options.summary_only ? nullptr : base.c_str(),
                     options.output_dir.has_value(), shown, failure))
       return false;
+    std::optional<ReportKind> kind = input.kind(failure, shown);
+    if (!kind) return false;
+    survey.solver = solver_name(*kind);
     folder_handle handle;
     if (!options.summary_only) {
       std::optional<std::string> record = record_of(report, input);
@@ -212,8 +216,11 @@ class Batch {
     request.folder = folder;
     request.listener = &survey_reader;
     request.keep_files = !options.summary_only;
+    request.kind = *kind;
+    request.step = options.step;
     const char *name = report_path(report);
-    request.extras = [this, name, &folder] { return extra_outputs(name, folder); };
+    ReportKind read_as = *kind;
+    request.extras = [this, name, &folder, read_as] { return extra_outputs(name, folder, read_as); };
     PassResult result = run_report_passes(request);
     if (result.ran) take_figures();
     if (result.failed && failure.empty()) failure = Failure{result.file, result.reason};
@@ -283,8 +290,12 @@ class Batch {
     ReportInput input;
     if (!input.open(*options.baseline, *options.baseline == STANDARD_INPUT, nullptr, false, shown, baseline_failure))
       return false;
+    std::optional<ReportKind> kind = input.kind(baseline_failure, shown);
+    if (!kind) return false;
     survey_reader.reset(survey_settings());
     PassRequest request;
+    request.kind = *kind;
+    request.step = options.step;
     request.report = input.take();
     request.name = shown;
     request.listener = &survey_reader;
@@ -399,8 +410,7 @@ class Batch {
   FolderPlan plan;
   // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
   std::vector<std::string> bases;
-  bool dropped = false;           // reports dropped onto the program in Explorer
-  std::vector<ExtraFile> extras;  // the files each report gets beside the seven
+  bool dropped = false;  // reports dropped onto the program in Explorer
   bool standard_input_used = false;
   SurveyReader survey_reader;  // listens to the passes of the report in progress
   Survey survey;               // the figures of the last report whose passes ran

@@ -38,12 +38,23 @@ std::string mass_phrase(double lbm, std::string_view word) {
   return std::string(word) + " in the report's unit";
 }
 
+std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_view word) {
+  bool own_units = !s.settings.units || *s.settings.units == UnitSystem::in_lbf_s;
+  if (!own_units && std::isfinite(mass)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.4g", mass);
+    return std::string(number) + " " + s.mass_unit;
+  }
+  if (s.solver != "NE/Nastran" && !s.settings.units && !word.empty()) return std::string(word) + " (unit unknown)";
+  return mass_phrase(lbm, word);
+}
+
 std::string figures_sentence(const Survey &s) {
   std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode" : " modes");
   if (s.eigen_rows > 0 && std::isfinite(s.first_hz) && std::isfinite(s.last_hz))
     text += ", " + fixed(s.first_hz, 2) + " to " + fixed(s.last_hz, 2) + " Hz";
   if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
-    text += ", total mass " + mass_phrase(s.mass_lbm, s.mass_word);
+    text += ", total mass " + mass_phrase(s, s.mass_lbm, s.mass, s.mass_word);
   else
     text += ", total mass unknown";
   return text;
@@ -89,8 +100,8 @@ std::string near_zero_share_sentence(const Survey &s, int k) {
 std::string direction_sentence(const Survey &s, int k) {
   const Direction &d = s.directions[static_cast<std::size_t>(k)];
   if (!d.known) return "no percentage: " + d.why;
-  std::string text = shown_share(d.percent, s.criterion) + " % of " + mass_phrase(d.mass_lbm, d.mass_word) + ", " +
-                     shortest(s.criterion) + " %";
+  std::string text = shown_share(d.percent, s.criterion) + " % of " + mass_phrase(s, d.mass_lbm, d.mass, d.mass_word) +
+                     ", " + shortest(s.criterion) + " %";
   if (d.criterion) {
     text += " at mode " + std::to_string(d.criterion->mode);
     if (std::isfinite(d.criterion->hz)) text += " (" + fixed(d.criterion->hz, 2) + " Hz)";

@@ -43,6 +43,10 @@ std::string shown_share(double percent, double criterion);
 // A mass as a summary shows it: "7.721 lbm", or the report's own word with its unit when the mass
 // is too large to show in pounds mass.
 std::string mass_phrase(double lbm, std::string_view word);
+// A mass of the report as the summaries give it: in pounds mass for this solver's reports, as
+// always, or in the unit system's mass unit (--units), or as another solver printed it when its
+// unit is not known.
+std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_view word);
 
 // "4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm": the heading's figures, in the text summary
 // and the plot alike.
