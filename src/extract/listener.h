@@ -55,11 +55,11 @@ class PassListener {
 
   // Told by a reader of another solver's report (foreign_passes.h), which reads whole rows where
   // the passes read lines: which solver printed it, a row of the participation factors, the
-  // masses each direction (T1 to T3) is measured against, and what the report says beside its
+  // masses each column (T1 to R3) is measured against, and what the report says beside its
   // tables (how many frequency steps it holds, where it ended).
   virtual void solver(const char * /*name*/) {}
   virtual void pf_row(long long /*mode*/, const std::array<double, 6> & /*factors*/) {}
-  virtual void reference_masses(const std::array<double, 3> & /*masses*/) {}
+  virtual void reference_masses(const std::array<double, 6> & /*masses*/) {}
   virtual void note(const char * /*text*/) {}
 };
 

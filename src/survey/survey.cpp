@@ -181,8 +181,9 @@ void SurveyReader::pf_row(long long mode, const std::array<double, 6> &factors) 
   if (settings_.compare) pf_read_.push_back(ParticipationRow{mode, factors});
 }
 
-void SurveyReader::reference_masses(const std::array<double, 3> &masses) {
+void SurveyReader::reference_masses(const std::array<double, 6> &masses) {
   axis_line_seen_ = true;
+  reference_ = masses;
   for (std::size_t k = 0; k < DIRECTIONS; ++k) {
     MassRow &row = mass_rows_[k];
     row.seen = row.in_file = row.known = true;
@@ -542,6 +543,9 @@ CompareRun SurveyReader::compare_run(const Survey &s) const {
   }
   run.totals.fill(NONE);
   if (mem_totals_) run.totals = *mem_totals_;
+  // Another solver gives the mass each column is measured against: a direction the modes hardly
+  // move has a TOTAL near zero, which would make its round-off weigh as much as the others.
+  if (reference_) run.totals = *reference_;
   for (std::size_t k = 0; k < DIRECTIONS; ++k) {
     for (const MainMode &main : s.directions[k].main) run.main_modes[k].push_back(main.mode);
     const MassRow &row = mass_rows_[k];

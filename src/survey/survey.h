@@ -141,7 +141,7 @@ class SurveyReader final : public PassListener {
   bool wants_mass_lines() const override;
   void solver(const char *name) override;
   void pf_row(long long mode, const std::array<double, 6> &factors) override;
-  void reference_masses(const std::array<double, 3> &masses) override;
+  void reference_masses(const std::array<double, 6> &masses) override;
   void note(const char *text) override;
 
  private:
@@ -180,6 +180,7 @@ class SurveyReader final : public PassListener {
 
   std::string solver_ = "NE/Nastran";
   std::vector<std::string> reader_notes_;  // told by a reader of another solver's report
+  std::optional<ModeColumns> reference_;   // and the masses each of its columns is measured against
   double criterion_ = 90;
   SurveySettings settings_;
   std::array<Seen, SECTIONS> seen_{};
