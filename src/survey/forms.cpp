@@ -143,6 +143,7 @@ std::string signed_percent(double percent) {
 
 std::string check_sentence(const Survey &s) {
   std::string failures;
+  bool incomplete = false;
   for (int k = 0; k < DIRECTIONS; ++k) {
     const Direction &d = s.directions[static_cast<std::size_t>(k)];
     if (!s.settings.directions[static_cast<std::size_t>(k)] || d.reached() == true) continue;
@@ -152,7 +153,12 @@ std::string check_sentence(const Survey &s) {
       failures += " " + shown_share(d.percent, s.criterion) + " % < " + shortest(s.criterion) + " %";
     else
       failures += " no percentage (" + d.why + ")";
+    incomplete = incomplete || (d.known && s.band_unextracted);
   }
+  // A share short of the criterion may lack the modes of a band that were never computed.
+  if (incomplete)
+    failures += "; no modes extracted between " + fixed(*s.band_unextracted, 2) + " and " +
+                shortest(*s.settings.max_hz) + " Hz";
   return failures.empty() ? "check passed" : "check failed: " + failures;
 }
 

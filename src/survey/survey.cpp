@@ -300,6 +300,13 @@ void SurveyReader::add_band_notes(Survey &s) const {
   }
   s.notes.push_back("modes up to " + shortest(*settings_.max_hz) + " Hz: " + std::to_string(s.band_rows) + " of " +
                     std::to_string(s.mem_rows));
+  // A band past the last mode extracted: the modes above it were never computed, so the band's
+  // check cannot pass on them.
+  if (eigen_rows_ > 0 && std::isfinite(last_hz_) && last_hz_ < *settings_.max_hz) {
+    s.band_unextracted = last_hz_;
+    s.notes.push_back("modes between " + fixed(last_hz_, 2) + " and " + shortest(*settings_.max_hz) +
+                      " Hz were not extracted: the band's check is incomplete");
+  }
   if (unknown > 0)
     s.notes.push_back(std::to_string(unknown) + (unknown == 1 ? " mode has" : " modes have") +
                       " no known frequency and " + (unknown == 1 ? "is" : "are") + " not counted in the band");

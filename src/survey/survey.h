@@ -110,6 +110,8 @@ struct Survey {
   std::vector<SurveyRow> rows;        // the first LISTED_ROWS rows, in table order
   std::vector<std::string> notes;     // plain-word lines: sections not found, files that lack rows
   long long band_rows = 0;            // with a band: the effective-mass rows at or below its upper end
+  // With a band above the last mode extracted: that mode's frequency, where the computed modes end.
+  std::optional<double> band_unextracted;
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
   // True when none of the four sections was found: no report of this kind.
