@@ -555,7 +555,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ(0, csv.status);
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ(24u, rows[0].size());
+  ASSERT_EQ(25u, rows[0].size());
   ASSERT_EQ(rows[0].size(), rows[1].size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];

@@ -127,7 +127,8 @@ class Batch {
                     status,
                     std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
                     options.baseline ? &compared : nullptr,
-                    separator_for(host_path_rules().backslash_separates)};
+                    separator_for(host_path_rules().backslash_separates),
+                    piped_name};
     std::string record;
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
@@ -180,7 +181,8 @@ class Batch {
                     "ok",
                     "",
                     options.baseline ? &compared : nullptr,
-                    separator_for(host_path_rules().backslash_separates)};
+                    separator_for(host_path_rules().backslash_separates),
+                    piped_name};
     std::vector<ExtraOutput> outputs;
     for (const ExtraFile &extra : extra_files(options, kind)) {
       outputs.push_back(ExtraOutput{extra.output, {}});
@@ -198,6 +200,7 @@ class Batch {
     if (!input.open(report_path(report), piped, options.summary_only ? nullptr : base.c_str(),
                     options.output_dir.has_value(), shown, failure))
       return false;
+    if (input.copied() && options.stdin_name) piped_name = *options.stdin_name;
     std::optional<ReportKind> kind = input.kind(failure, shown);
     if (!kind) return false;
     survey.solver = solver_name(*kind);
@@ -253,12 +256,14 @@ class Batch {
     compared = BaselineView{};
     compared.base = &baseline;
     failure = Failure{};
+    piped_name.clear();
   }
 
   // One report: its files and its summary. False when anything failed; *short_of set when its
   // figures fail the check.
   bool process(int report, bool *short_of) {
     clear_figures();
+    if (from_standard_input(report)) piped_name = stdin_name();
     const std::string &folder = plan.folders[static_cast<std::size_t>(report)];
     if (!options.summary_only && folder.size() >= static_cast<std::size_t>(PATH_SIZE)) {
       tell(failure, report_path(report), std::strerror(ENAMETOOLONG));
@@ -415,6 +420,7 @@ class Batch {
   SurveyReader survey_reader;  // listens to the passes of the report in progress
   Survey survey;               // the figures of the last report whose passes ran
   Failure failure;             // the first failure of the report in progress
+  std::string piped_name;      // its name when it is read from standard input or a named pipe
   Baseline baseline;           // --baseline: the run every report is compared with, read once
   Failure baseline_failure;    // why the baseline could not be read
   BaselineView compared;       // the report in progress beside the baseline

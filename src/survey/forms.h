@@ -24,6 +24,9 @@ struct Subject {
   // The separator of folders on this system: '/', or Windows' '\\' (where '/' separates too). The
   // summary and the records alike write the folder with "/" on every system.
   char separator = '/';
+  // The name of a report read from standard input ("stdin", or --stdin-name's), or from a pipe that
+  // --stdin-name names; empty for a report read from a file of its own.
+  std::string_view name{};
 };
 
 // Every writer appends its whole output for one report to sink, which the caller writes at once.

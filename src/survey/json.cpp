@@ -154,6 +154,11 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
     sink += "null";
   else
     append_json_string(sink, readable_utf8(subject.reason));
+  sink += ",\"name\":";
+  if (subject.name.empty())
+    sink += "null";
+  else
+    append_json_string(sink, readable_utf8(subject.name));
   sink += ",\"solver\":";
   if (figures)
     append_json_string(sink, s.solver);
