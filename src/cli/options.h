@@ -32,6 +32,7 @@ struct Options {
   bool replace = false;                  // --replace: a folder under -o holding another report's files is taken over
   bool tree = false;                     // --tree: each report's folder follows its place under the root
   std::optional<std::string> tree_root;  // --tree-root ROOT: the root of --tree, else the current folder
+  std::optional<std::string> html;       // --html FILE: the study page of every report, written as FILE
 };
 
 // What the command line asks for: a run with its options, the help, the version, or nothing but a
