@@ -12,7 +12,8 @@ of examples/bracket.out), and an eleventh run that the solver stopped before its
 A thinner plate is lighter and softer: every frequency scales with the thickness, the mass with it,
 and the higher modes carry less of the mass (a thinner plate's local modes), so that the thinnest
 runs fall short of 90 %. With --modes the bracket's modes are repeated up the frequency axis with
-ever smaller shares, so that a run has that many modes and still carries 92 to 93 % of the mass.
+ever smaller shares (taken from the largest mode), so that a run has that many modes and still carries
+as much of the mass.
 """
 
 import argparse
@@ -39,7 +40,7 @@ def scaled(modes, thickness, count):
                 # The local modes of a thinner plate carry less, of a thicker one a little more.
                 c = c * (thickness ** 3 if thickness < 1 else 1 + 0.2 * (thickness - 1))
             if repeat > 0:
-                c = c * 0.02 / repeat  # the repeats carry little, so that the share stays below 100 %
+                c = c * 0.3 / repeat  # the overtones carry less and less
             coefficients.append(c)
         m = make_examples.Mode(round(hz, 2), [], base.signs)
         m.coefficients = coefficients
@@ -50,7 +51,7 @@ def scaled(modes, thickness, count):
         for k in range(3):
             biggest = max(range(len(modes)), key=lambda i: out[i].coefficients[k])
             out[biggest].coefficients[k] -= added[k]
-    return out
+    return sorted(out, key=lambda m: m.hz)
 
 
 def main():
@@ -64,7 +65,7 @@ def main():
         thicknesses = list(THICKNESSES)
     else:
         thicknesses = [0.80 + 0.45 * i / max(args.runs - 1, 1) for i in range(args.runs)]
-    width = 3 if args.runs <= 1000 else len(str(args.runs))
+    width = len(str(args.runs))
     for i, t in enumerate(thicknesses):
         name = "t%03d" % round(t * 100) if args.runs == len(THICKNESSES) else "r%0*d" % (width, i + 1)
         run = make_examples.Run("BRACKET ASSEMBLY, PLATE %.2f OF NOMINAL THICKNESS" % t, "DECEMBER 14, 2026", 214,
