@@ -33,7 +33,7 @@ constexpr const char *STYLE =
     "th,td{border:1px solid #cccccc;padding:2px 6px;text-align:right;white-space:nowrap}"
     "th{background:#eeeeee;cursor:pointer;position:sticky;top:0}"
     "th[aria-sort=ascending]::after{content:\" \\25B2\"}th[aria-sort=descending]::after{content:\" \\25BC\"}"
-    "td.t{text-align:left}tr.failed td{background:#fdeee8}"
+    ".t{text-align:left}tr.failed td{background:#fdeee8}"
     "td.s{color:#a33600;font-weight:bold}td.o{color:#005a8c}"
     ".wide{overflow-x:auto}svg{max-width:100%;height:auto}"
     ".r{fill:none;stroke-width:1;opacity:.5}.r:hover{opacity:1;stroke-width:2.5}"
@@ -369,7 +369,7 @@ class Writing {
     out_ += "<h2>Reports</h2>\n<div class=\"wide\">\n<table id=\"reports\">\n<thead><tr>";
     for (const Column &c : columns()) {
       out_ += "<th data-key=\"" + c.key + "\"";
-      if (c.numeric) out_ += " data-n=\"1\"";
+      out_ += c.numeric ? " data-n=\"1\"" : " class=\"t\"";
       out_ += " title=\"";
       put_text(out_, c.title);
       out_ += "\">";
