@@ -83,6 +83,17 @@ RunResult run(const ScratchDir &dir, std::vector<std::string> arguments) {
   return run_program(dir.path, "", options);
 }
 
+// The names in the folder; on Windows the folder's hidden lock file stays, as after any run.
+std::set<std::string> entries(const ScratchDir &dir) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+    names.insert(entry.path().filename().string());
+#ifdef _WIN32
+  names.erase(".modalyx");
+#endif
+  return names;
+}
+
 std::string example() { return read_file(source_path("examples/bracket.out")); }
 std::string stiff() { return read_file(source_path("examples/bracket-stiff.out")); }
 
@@ -235,10 +246,7 @@ TEST(StudyPage, TheOnlyFileOfSummaryOnlyAndNoReportOverwritten) {
   write_file(dir / "r.out", example());
   RunResult made = run(dir, {"--summary-only", "--html", "study.html", "r.out"});
   EXPECT_EQ(0, made.status) << made.error;
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
-    names.insert(entry.path().filename().string());
-  EXPECT_EQ((std::set<std::string>{"r.out", "study.html"}), names);
+  EXPECT_EQ((std::set<std::string>{"r.out", "study.html"}), entries(dir));
 
   RunResult clash = run(dir, {"--html", "r.out", "-o", "out", "r.out"});
   EXPECT_EQ(1, clash.status);
@@ -310,13 +318,6 @@ class FailingFolder : public modalyx::folder_system {
 
   std::string kept_name_;  // a file opened for reading in place of the temporary
 };
-
-std::set<std::string> entries(const ScratchDir &dir) {
-  std::set<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(dir.path))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 }  // namespace
 

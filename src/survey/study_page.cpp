@@ -161,6 +161,9 @@ StudyCurve study_curve(const Survey &s, int k) {
     if (!std::isfinite(share)) continue;
     bool placeable = usable_hz(r.hz) && !(s.near_zero && among(s.near_zero->modes, r.mode));
     if (placeable && row + 1 < last && std::fabs(share - kept) < CURVE_SHARE_STEP) continue;
+    // A share far beyond any axis (a corrupt mass) is drawn at the axis' end all the same: within
+    // FAR_PERCENT, it fits a float.
+    share = std::clamp(share, -FAR_PERCENT, FAR_PERCENT);
     curve.push_back(CurvePoint{placeable ? static_cast<float>(r.hz) : NAN, static_cast<float>(share)});
     kept = share;
   }
