@@ -224,9 +224,7 @@ bool write_extra(const char *folder, const ExtraOutput &extra) {
 
 }  // namespace
 
-const char *report_in_progress() {
-  return file_slots[SLOT_INPUT] != nullptr ? file_names[SLOT_INPUT].data() : nullptr;
-}
+const char *report_in_progress() { return file_slots[SLOT_INPUT] != nullptr ? file_names[SLOT_INPUT].data() : nullptr; }
 
 void set_voice(Voice voice) {
   command_form = voice == Voice::command;
