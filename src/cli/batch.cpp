@@ -20,10 +20,13 @@
 #include "cli/verdict.h"
 #include "common/paths.h"
 #include "common/terminal.h"
+#include "driver/file_slots.h"
+#include "driver/named_file.h"
 #include "driver/run.h"
 #include "extract/foreign_passes.h"
 #include "platform/platform.h"
 #include "survey/baseline.h"
+#include "survey/study_page.h"
 #include "survey/survey.h"
 #include "survey/writers.h"
 
@@ -85,9 +88,12 @@ class Batch {
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
-    if (!options.summary_only && !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline,
-                                                               any_extra_files(options)}))
+    if ((!options.summary_only || options.html) &&
+        !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, any_extra_files(options),
+                                      options.html, !options.summary_only}))
       return finish(1);
+    if (options.html && !page_can_be_written()) return finish(1);
+    if (options.html) page.emplace(survey_settings(), options.check);
 
     if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
     bool failed = false;
@@ -101,11 +107,14 @@ class Batch {
         verdict.add_failed();
       }
       tell_verdict();
+      write_page();
       return finish(1);
     }
+    if (page && options.baseline) page->set_baseline(*options.baseline, baseline.survey);
     for (int i = 0; i < report_count(); ++i)
       if (!process(i, &short_of)) failed = true;
     tell_verdict();
+    if (!write_page()) failed = true;
     return finish(failed ? 1 : options.check && short_of ? STATUS_CHECK : 0);
   }
 
@@ -133,6 +142,32 @@ class Batch {
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
     write_record(record, options.form);
+    if (page) {
+      // The page's list of failed reports says why a report held no section, too.
+      if (std::strcmp(status, "no_sections") == 0) subject.reason = NO_SECTIONS;
+      page->add(survey, subject);
+    }
+  }
+
+  // Before any report is read: the page's folder opens and no folder stands at its name (told).
+  bool page_can_be_written() {
+    NamedFileFailure problem;
+    if (named_file_place(*options.html, &problem)) return true;
+    errno = problem.error;
+    tell_reason(problem.name.c_str(), failure_reason());
+    return false;
+  }
+
+  // With --html, the study page of every report, after the records and the verdict, whole or not
+  // at all. False when it could not be written (told).
+  bool write_page() {
+    if (!page) return true;
+    NamedFileFailure problem;
+    if (write_named_file(*options.html, page->html(options.check ? verdict.text() : std::string()), &problem))
+      return true;
+    errno = problem.error;
+    tell_reason(problem.name.c_str(), problem.error == EWOULDBLOCK ? "being written by another run" : failure_reason());
+    return false;
   }
 
   // What the figures of every report are judged by.
@@ -417,14 +452,15 @@ class Batch {
   std::vector<std::string> bases;
   bool dropped = false;  // reports dropped onto the program in Explorer
   bool standard_input_used = false;
-  SurveyReader survey_reader;  // listens to the passes of the report in progress
-  Survey survey;               // the figures of the last report whose passes ran
-  Failure failure;             // the first failure of the report in progress
-  std::string piped_name;      // its name when it is read from standard input or a named pipe
-  Baseline baseline;           // --baseline: the run every report is compared with, read once
-  Failure baseline_failure;    // why the baseline could not be read
-  BaselineView compared;       // the report in progress beside the baseline
-  BatchVerdict verdict;        // --check over every report
+  SurveyReader survey_reader;     // listens to the passes of the report in progress
+  Survey survey;                  // the figures of the last report whose passes ran
+  Failure failure;                // the first failure of the report in progress
+  std::string piped_name;         // its name when it is read from standard input or a named pipe
+  Baseline baseline;              // --baseline: the run every report is compared with, read once
+  Failure baseline_failure;       // why the baseline could not be read
+  BaselineView compared;          // the report in progress beside the baseline
+  BatchVerdict verdict;           // --check over every report
+  std::optional<StudyPage> page;  // --html: every report's row and curves
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Options {
   int step = 1;                          // --step K: the frequency step read from a report that holds several
   bool tree = false;                     // --tree: each report's folder follows its place under the root
   std::optional<std::string> tree_root;  // --tree-root ROOT: the root of --tree, else the current folder
+  std::optional<std::string> html;       // --html FILE: the study page of every report, written as FILE
 };
 
 // What the command line asks for: a run with its options, the help, the version, or nothing but a

@@ -90,9 +90,9 @@ struct NearZero {
 };
 
 struct Survey {
-  bool finished = false;    // the passes ran and finish() worked out the figures
-  double criterion = 90;    // per cent of each direction's mass the modes should carry
-  SurveySettings settings;  // what the figures were asked for, the criterion among them
+  bool finished = false;              // the passes ran and finish() worked out the figures
+  double criterion = 90;              // per cent of each direction's mass the modes should carry
+  SurveySettings settings;            // what the figures were asked for, the criterion among them
   std::array<Seen, SECTIONS> sections{};
   long long eigen_rows = 0;  // rows of the eigenvalue table
   double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
