@@ -90,9 +90,9 @@ struct NearZero {
 };
 
 struct Survey {
-  bool finished = false;              // the passes ran and finish() worked out the figures
-  double criterion = 90;              // per cent of each direction's mass the modes should carry
-  SurveySettings settings;            // what the figures were asked for, the criterion among them
+  bool finished = false;    // the passes ran and finish() worked out the figures
+  double criterion = 90;    // per cent of each direction's mass the modes should carry
+  SurveySettings settings;  // what the figures were asked for, the criterion among them
   std::array<Seen, SECTIONS> sections{};
   long long eigen_rows = 0;  // rows of the eigenvalue table
   double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
@@ -107,9 +107,9 @@ struct Survey {
   std::array<Direction, DIRECTIONS> directions;
   // The near-zero modes; none when no mode is near-zero.
   std::optional<NearZero> near_zero;
-  std::vector<SurveyRow> rows;        // the first LISTED_ROWS rows, in table order
-  std::vector<std::string> notes;     // plain-word lines: sections not found, files that lack rows
-  long long band_rows = 0;            // with a band: the effective-mass rows at or below its upper end
+  std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
+  std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
+  long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
   // With a band above the last mode extracted: that mode's frequency, where the computed modes end.
   std::optional<double> band_unextracted;
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
