@@ -290,7 +290,7 @@ TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
                                    {Step::search_fresh, 4, 3},      {Step::search_on, 1, 5}};
   enum Variant { whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows };
   std::string candidate_rows;  // 64-byte rows, each with an anchor and a false candidate
-  for (int row = 0; row < modalyx::MOST_CANDIDATE_CHUNKS; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
+  for (int row = 0; row < 32; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
   const std::size_t edges[] = {0, 1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 95, 96, 127, 128, 129};
   // Plain text; text dense in the titles' first two bytes; the same with their rarer bytes, which
   // the quick first look cannot pass over.
