@@ -198,6 +198,14 @@ void show_line() {
   say(" ");
 }
 
+void store_word(int i, const char *word, std::size_t length, double value) {
+  auto &stored = token_buf[static_cast<std::size_t>(i)];
+  std::size_t kept = length < stored.size() - 1 ? length : stored.size() - 1;
+  std::memcpy(stored.data(), word, kept);
+  stored[kept] = '\0';
+  token_value[static_cast<std::size_t>(i)] = value;
+}
+
 void split_words(int n) {
   const char *p = line_buf.data();
   for (int i = 0; i < n && i < TOKEN_COUNT; ++i) {
@@ -205,12 +213,8 @@ void split_words(int n) {
     if (*p == '\0') break;
     const char *word = p;
     while (*p != '\0' && !is_space(*p)) ++p;
-    auto length = static_cast<std::size_t>(p - word);
-    std::size_t kept = length < sizeof token_buf[i] - 1 ? length : sizeof token_buf[i] - 1;
-    std::memcpy(token_buf[i].data(), word, kept);
-    token_buf[i][kept] = '\0';
     // The value comes from the whole word, so a long number is never misread for having been cut.
-    token_value[i] = word_number(word);
+    store_word(i, word, static_cast<std::size_t>(p - word), word_number(word));
   }
 }
 
