@@ -35,17 +35,15 @@ void extract_effective_mass() {
       }
     }
     // The survey counts every row of the table past the copy's limit, to its "TOTAL" line, but no
-    // further than the title search's own bound of lines after the title: a table without TOTAL
-    // followed by an endless stream must not hold the run.
+    // further than the title search's own bound of lines after the title, that line included: a
+    // table without TOTAL followed by an endless stream must not hold the run.
     if (copied > MEM_LINES && pass_listener != nullptr) {
-      long lines = copied + 1;
+      long lines = copied;  // lines read after the title
       bool total = false;
-      for (; lines < MEM_BOUND && read_line(); ++lines) {
+      while (!total && lines < MEM_BOUND && read_line()) {
+        ++lines;
         pass_listener->mem_line(line_buf.data(), false);
-        if (has_marker("TOTAL")) {
-          total = true;
-          break;
-        }
+        total = has_marker("TOTAL");
       }
       if (!total && lines >= MEM_BOUND) pass_listener->mem_bound(MEM_BOUND);
     }
