@@ -41,11 +41,8 @@ struct FeedCount {
   std::size_t line;      // after two quiet chunks: a piece boundary of the line they belong to
   std::uint64_t feeds1;  // the line feeds of the chunk before the next, and of the one before that;
   std::uint64_t feeds2;  // none before the walk, whose first line starts at line
-  unsigned count1;       // and how many they are
-  unsigned count2;
 
-  explicit FeedCount(const ChunkWalk &walk)
-      : pieces(walk.pieces), line(walk.line), feeds1(0), feeds2(0), count1(0), count2(0) {}
+  explicit FeedCount(const ChunkWalk &walk) : pieces(walk.pieces), line(walk.line), feeds1(0), feeds2(0) {}
 
   // A piece boundary of the line holding the chunk at `at`, the next one.
   std::size_t line_at(std::size_t at) const {
@@ -56,20 +53,18 @@ struct FeedCount {
 
   // Counts the chunk at `at` with the line feeds `feeds`.
   void add(std::size_t at, std::uint64_t feeds) {
-    auto count = static_cast<unsigned>(__builtin_popcountll(feeds));
-    pieces += count;
-    // The chunk before is quiet, and so is this one or the one before that: one test of a sum, as
-    // the compiler would make a branch of each part of a condition.
-    if (__builtin_expect(static_cast<long>(count1 + (count < count2 ? count : count2) == 0), 0) != 0) {
-      if (count != 0)  // the line after two quiet chunks ends here
+    pieces += __builtin_popcountll(feeds);
+    // The chunk before is quiet, and so is this one or the one before that: one test of one value
+    // (the smaller of two masks is zero when either is), as the compiler would make a branch of
+    // each part of a condition.
+    if (__builtin_expect(static_cast<long>((feeds1 | (feeds < feeds2 ? feeds : feeds2)) == 0), 0) != 0) {
+      if (feeds != 0)  // the line after two quiet chunks ends here
         pieces += static_cast<long long>((at + static_cast<std::size_t>(__builtin_ctzll(feeds)) - line) / PIECE);
-      else if (count2 != 0)  // two quiet chunks from here: their line starts in the chunk before them
+      else if (feeds2 != 0)  // two quiet chunks from here: their line starts in the chunk before them
         line = at - CHUNK - static_cast<std::size_t>(__builtin_clzll(feeds2));
     }
     feeds2 = feeds1;
     feeds1 = feeds;
-    count2 = count1;
-    count1 = count;
   }
 
   // Where the walk stands at the chunk at `at`.
