@@ -205,12 +205,12 @@ Candidate look_at(std::size_t q, std::size_t line, std::size_t to, ZeroFree &zer
   return Candidate::miss;
 }
 
-// The pieces in [from, to), both piece boundaries, from being one of its line's.
-long long count_pieces(std::size_t from, std::size_t to) {
+// The pieces before to, a piece boundary, counted on from where a walk stands.
+long long count_pieces(const ChunkWalk &walk, std::size_t to) {
   const char *base = in_block.data();
-  long long pieces = 0;
-  std::size_t line = from;  // a piece boundary of the line being walked
-  std::size_t p = count_feed_chunks(base, from, to, &pieces, &line);
+  long long pieces = walk.pieces;
+  std::size_t line = walk.line;  // a piece boundary of the line being walked
+  std::size_t p = count_feed_chunks(base, walk.at, to, &pieces, &line);
   while (p < to) {
     const void *nl = std::memchr(base + p, '\n', to - p);
     if (nl == nullptr) break;
@@ -234,51 +234,54 @@ std::size_t first_event(std::size_t from, std::size_t to, int *which, long long 
   // Too many false candidates: the linear way, as strstr turns to its own.
   auto linear = [&] {
     std::size_t event = first_event_linear(from, to, which);
-    *pieces = count_pieces(from, event);
+    *pieces = count_pieces(ChunkWalk{from, 0, from}, event);
     return event;
   };
-  ChunkWalk walk{from, 0, from, 0, 0};
-  while (walk_chunks(base, to, targets, &walk)) {
-    for (std::uint64_t mask = walk.pairs; mask != 0; mask &= mask - 1) {
-      auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
-      std::size_t q = walk.at + bit;
-      if (q < hidden_to) continue;
-      // The walk brought up to q: the chunk's line feeds before it counted.
-      ChunkWalk up_to = walk;
-      count_chunk(&up_to, walk.feeds & ((std::uint64_t{1} << bit) - 1));
-      Candidate candidate = look_at(q, up_to.line, to, zeros, which, &hidden_to);
-      if (candidate == Candidate::hit) {
-        *pieces = up_to.pieces + static_cast<long long>((q - up_to.line) / PIECE);
-        return up_to.line + (q - up_to.line) / PIECE * PIECE;
+  ChunkWalk walk{from, 0, from};
+  std::array<CandidateChunk, MOST_CANDIDATE_CHUNKS> chunks;
+  for (int found = MOST_CANDIDATE_CHUNKS; found == MOST_CANDIDATE_CHUNKS;) {
+    found = walk_chunks(base, to, targets, &walk, chunks.data());
+    for (int c = 0; c < found; ++c) {
+      const CandidateChunk &chunk = chunks[static_cast<std::size_t>(c)];
+      for (std::uint64_t mask = chunk.pairs; mask != 0; mask &= mask - 1) {
+        auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+        std::size_t q = chunk.walk.at + bit;
+        if (q < hidden_to) continue;
+        // The walk brought up to q: the chunk's line feeds before it counted.
+        ChunkWalk up_to = chunk.walk;
+        count_chunk(&up_to, chunk.feeds & ((std::uint64_t{1} << bit) - 1));
+        Candidate candidate = look_at(q, up_to.line, to, zeros, which, &hidden_to);
+        if (candidate == Candidate::hit) {
+          *pieces = up_to.pieces + static_cast<long long>((q - up_to.line) / PIECE);
+          return up_to.line + (q - up_to.line) / PIECE * PIECE;
+        }
+        if (candidate == Candidate::miss && too_many_misses(++misses, q - from)) return linear();
       }
-      if (candidate == Candidate::miss && too_many_misses(++misses, q - from)) return linear();
     }
-    count_chunk(&walk, walk.feeds);
   }
   // The rest, byte by byte: the bytes after the last whole chunk, or the whole region on the
-  // portable width.
-  std::size_t line = walk.line;
-  long long counted = walk.pieces;
-  for (std::size_t q = walk.at; q < to; ++q) {
-    if (base[q] == '\n') {
-      counted += static_cast<long long>((q - line) / PIECE) + 1;
-      line = q + 1;
-      continue;
-    }
-    if (q + 1 >= to || q < hidden_to) continue;
+  // portable width. The line of each candidate, and the pieces before where the walk ends, come
+  // from the line feeds that the C library finds.
+  std::size_t checked = walk.at;  // line feeds before this are known
+  std::size_t line = walk.line;   // a piece boundary of the line holding checked
+  for (std::size_t q = walk.at; q + 1 < to; ++q) {
     bool pair = false;
     for (int k = 0; k < watched_count && !pair; ++k)
       pair = base[q] == watched[static_cast<std::size_t>(k)].text[0] &&
              base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
-    if (!pair) continue;
+    if (!pair || q < hidden_to) continue;
+    if (const char *nl = find_last_byte(base + checked, q - checked, '\n'))
+      line = static_cast<std::size_t>(nl - base) + 1;
+    checked = q;
     Candidate candidate = look_at(q, line, to, zeros, which, &hidden_to);
     if (candidate == Candidate::hit) {
-      *pieces = counted + static_cast<long long>((q - line) / PIECE);
-      return line + (q - line) / PIECE * PIECE;
+      std::size_t event = line + (q - line) / PIECE * PIECE;
+      *pieces = count_pieces(walk, event);
+      return event;
     }
     if (candidate == Candidate::miss && too_many_misses(++misses, q - from)) return linear();
   }
-  *pieces = counted + static_cast<long long>((to - line) / PIECE);
+  *pieces = count_pieces(walk, to);
   return to;
 }
 

@@ -68,11 +68,7 @@ struct FeedCount {
   }
 
   // Where the walk stands at the chunk at `at`.
-  void store(std::size_t at, ChunkWalk *walk) const {
-    walk->at = at;
-    walk->pieces = pieces;
-    walk->line = line_at(at);
-  }
+  ChunkWalk at(std::size_t chunk) const { return ChunkWalk{chunk, pieces, line_at(chunk)}; }
 };
 
 #if defined(MODALYX_SSE2_PATH)
@@ -141,14 +137,16 @@ inline void load_sse2(const char *p, __m128i *v) {
 }
 
 template <int ANCHORS>
-bool walk_chunks_sse2(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk) {
+int walk_chunks_sse2(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk,
+                     CandidateChunk *found) {
   std::size_t p = walk->at;
-  if (p + CHUNK + 1 > to) return false;
+  if (p + CHUNK + 1 > to) return 0;
   __m128i anchors[ANCHORS];
   for (int k = 0; k < ANCHORS; ++k) anchors[k] = _mm_set1_epi8(targets.anchors[static_cast<std::size_t>(k)]);
   const __m128i reach0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(targets.reach.data()));
   const __m128i reach1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(targets.reach.data() + 16));
   FeedCount count(*walk);
+  int noted = 0;
   // The chunk looked at: its anchors and line feeds, made a step ahead from the same load of its
   // bytes as the anchors at the start of the chunk after it.
   __m128i v[4];
@@ -163,10 +161,12 @@ bool walk_chunks_sse2(const char *base, std::size_t to, const ScanTargets &targe
     if (_mm_movemask_epi8(_mm_or_si128(here, ahead)) != 0) {
       std::uint64_t pairs = pairs_sse2(base + p, targets);
       if (pairs != 0) {
-        count.store(p, walk);
-        walk->feeds = feeds;
-        walk->pairs = pairs;
-        return true;
+        found[noted++] = {count.at(p), feeds, pairs};
+        if (noted == MOST_CANDIDATE_CHUNKS) {
+          count.add(p, feeds);
+          *walk = count.at(p + CHUNK);
+          return noted;
+        }
       }
     }
     count.add(p, feeds);
@@ -176,17 +176,12 @@ bool walk_chunks_sse2(const char *base, std::size_t to, const ScanTargets &targe
   // The last whole chunk, whose candidates may end in the bytes after it.
   if (p + CHUNK + 1 <= to) {
     std::uint64_t pairs = pairs_sse2(base + p, targets);
-    if (pairs != 0) {
-      count.store(p, walk);
-      walk->feeds = feeds;
-      walk->pairs = pairs;
-      return true;
-    }
+    if (pairs != 0) found[noted++] = {count.at(p), feeds, pairs};
     count.add(p, feeds);
     p += CHUNK;
   }
-  count.store(p, walk);
-  return false;
+  *walk = count.at(p);
+  return noted;
 }
 
 std::size_t count_feed_chunks_sse2(const char *base, std::size_t p, std::size_t to, long long *pieces,
@@ -256,18 +251,19 @@ MODALYX_AVX2 inline __m256i anchored_avx2(__m256i v, const __m256i *anchors) {
 
 // The walk of the SSE2 version, 32 bytes at a time, the anchors tested without their masks.
 template <int ANCHORS>
-MODALYX_AVX2 bool walk_chunks_avx2(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk) {
+MODALYX_AVX2 int walk_chunks_avx2(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk,
+                                  CandidateChunk *found) {
   std::size_t p = walk->at;
-  if (p + CHUNK + 1 > to) return false;
+  if (p + CHUNK + 1 > to) return 0;
   __m256i anchors[ANCHORS];
   for (int k = 0; k < ANCHORS; ++k) anchors[k] = _mm256_set1_epi8(targets.anchors[static_cast<std::size_t>(k)]);
   const __m256i reach = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(targets.reach.data()));
   FeedCount count(*walk);
+  int noted = 0;
   __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + p));
   __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + p + 32));
   __m256i here = _mm256_or_si256(anchored_avx2<ANCHORS>(v0, anchors), anchored_avx2<ANCHORS>(v1, anchors));
   std::uint64_t feeds = feeds_avx2(v0, v1);
-  // While the next chunk is whole in the region: most of the walk.
   for (; p + 2 * CHUNK <= to; p += CHUNK) {
     v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + p + CHUNK));
     v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + p + CHUNK + 32));
@@ -276,30 +272,26 @@ MODALYX_AVX2 bool walk_chunks_avx2(const char *base, std::size_t to, const ScanT
     if (_mm256_testz_si256(any, any) == 0) {
       std::uint64_t pairs = pairs_avx2(base + p, targets);
       if (pairs != 0) {
-        count.store(p, walk);
-        walk->feeds = feeds;
-        walk->pairs = pairs;
-        return true;
+        found[noted++] = {count.at(p), feeds, pairs};
+        if (noted == MOST_CANDIDATE_CHUNKS) {
+          count.add(p, feeds);
+          *walk = count.at(p + CHUNK);
+          return noted;
+        }
       }
     }
     count.add(p, feeds);
     here = _mm256_or_si256(a0, anchored_avx2<ANCHORS>(v1, anchors));
     feeds = feeds_avx2(v0, v1);
   }
-  // The last whole chunk, whose candidates may end in the bytes after it.
   if (p + CHUNK + 1 <= to) {
     std::uint64_t pairs = pairs_avx2(base + p, targets);
-    if (pairs != 0) {
-      count.store(p, walk);
-      walk->feeds = feeds;
-      walk->pairs = pairs;
-      return true;
-    }
+    if (pairs != 0) found[noted++] = {count.at(p), feeds, pairs};
     count.add(p, feeds);
     p += CHUNK;
   }
-  count.store(p, walk);
-  return false;
+  *walk = count.at(p);
+  return noted;
 }
 
 MODALYX_AVX2 std::size_t count_feed_chunks_avx2(const char *base, std::size_t p, std::size_t to, long long *pieces,
@@ -346,40 +338,40 @@ SearchWidth search_width() {
   return chosen_width;
 }
 
-bool walk_chunks(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk) {
+int walk_chunks(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk, CandidateChunk *found) {
   switch (search_width()) {
 #if defined(MODALYX_AVX2_PATH)
     case SearchWidth::avx2:
       switch (targets.anchor_count) {
         case 1:
-          return walk_chunks_avx2<1>(base, to, targets, walk);
+          return walk_chunks_avx2<1>(base, to, targets, walk, found);
         case 2:
-          return walk_chunks_avx2<2>(base, to, targets, walk);
+          return walk_chunks_avx2<2>(base, to, targets, walk, found);
         case 3:
-          return walk_chunks_avx2<3>(base, to, targets, walk);
+          return walk_chunks_avx2<3>(base, to, targets, walk, found);
         case 4:
-          return walk_chunks_avx2<4>(base, to, targets, walk);
+          return walk_chunks_avx2<4>(base, to, targets, walk, found);
         default:
-          return walk_chunks_avx2<MOST_WATCHED>(base, to, targets, walk);
+          return walk_chunks_avx2<MOST_WATCHED>(base, to, targets, walk, found);
       }
 #endif
 #if defined(MODALYX_SSE2_PATH)
     case SearchWidth::sse2:
       switch (targets.anchor_count) {
         case 1:
-          return walk_chunks_sse2<1>(base, to, targets, walk);
+          return walk_chunks_sse2<1>(base, to, targets, walk, found);
         case 2:
-          return walk_chunks_sse2<2>(base, to, targets, walk);
+          return walk_chunks_sse2<2>(base, to, targets, walk, found);
         case 3:
-          return walk_chunks_sse2<3>(base, to, targets, walk);
+          return walk_chunks_sse2<3>(base, to, targets, walk, found);
         case 4:
-          return walk_chunks_sse2<4>(base, to, targets, walk);
+          return walk_chunks_sse2<4>(base, to, targets, walk, found);
         default:
-          return walk_chunks_sse2<MOST_WATCHED>(base, to, targets, walk);
+          return walk_chunks_sse2<MOST_WATCHED>(base, to, targets, walk, found);
       }
 #endif
     default:
-      return false;
+      return 0;
   }
 }
 

@@ -39,23 +39,31 @@ struct ScanTargets {
 // The width in use for the block search (on first use the widest this processor has).
 SearchWidth search_width();
 
-// A walk through the whole chunks of a region, which counts the pieces their line feeds end as it
-// looks for candidates, so that each byte is loaded once.
+// Where a walk through the whole chunks of a region stands: it counts the pieces their line feeds
+// end as it looks for candidates, so that each byte is loaded once.
 struct ChunkWalk {
   std::size_t at;    // the next chunk
   long long pieces;  // pieces ended before at, since the walk began
   std::size_t line;  // a piece boundary of the line holding at
-  // Where walk_chunks stopped at candidates: the chunk's line feeds and the candidates, the first
-  // two bytes of a watched marker starting at at + k for every bit k.
+};
+
+// A chunk that holds candidates: the first two bytes of a watched marker start at walk.at + k for
+// every bit k of pairs; feeds are its line feeds, walk where the walk stood at its start.
+struct CandidateChunk {
+  ChunkWalk walk;
   std::uint64_t feeds;
   std::uint64_t pairs;
 };
+// Chunks noted by one walk at most: enough that setting up the vectors costs little even when
+// every chunk holds a candidate, few enough that the chunks walked past a hit cost little.
+constexpr int MOST_CANDIDATE_CHUNKS = 32;
 
 // Walks whole chunks from walk->at while a whole chunk and the byte after it lie before to (every
-// candidate's second byte is read), counting their pieces. Returns true at the first chunk that
-// holds candidates, with that chunk not yet counted (count_chunk moves past it); false where the
-// whole chunks end. The portable width looks at no chunk.
-bool walk_chunks(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk);
+// candidate's second byte is read), counting their pieces, and notes the chunks that hold
+// candidates, in order, into found (MOST_CANDIDATE_CHUNKS at most). Returns how many; *walk is
+// where the walk stopped: after the last chunk noted when it noted the most, else where the whole
+// chunks end. The portable width looks at no chunk.
+int walk_chunks(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk, CandidateChunk *found);
 
 // Counts the pieces ended in the chunk at walk->at, whose line feeds are feeds, and moves past it.
 // Only the first line feed can end a line longer than a piece; the others are within the chunk.
