@@ -275,11 +275,11 @@ TEST(BlockSearch, SameStateAfterEveryStep) {
 }
 
 // Where the wide loops split their work: chunks of 64 bytes, loaded 16 or 32 at a time, with the
-// candidate's second byte and the anchor looked for in the next load or the next chunk, and the
-// walk stopping at each chunk that holds candidates and going on after it. A marker whole, behind
-// a zero byte, cut to its first two bytes, after a run of rows holding a false candidate each, and
-// line feeds (after short and long lines) just before, on and after those edges, in the first
-// region of a block and in one that starts behind a found marker.
+// candidate's second byte and the anchor looked for in the next load or the next chunk, and
+// batches of chunks that hold candidates, which the walk notes with where it stood at each. A
+// marker whole, behind a zero byte, cut to its first two bytes, after a batch of rows holding a
+// false candidate each, and line feeds (after short and long lines) just before, on and after
+// those edges, in the first region of a block and in one that starts behind a found marker.
 TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
   ScratchDir dir;
   const std::vector<Step> steps = {{Step::search_fresh, 0, 100000}, {Step::search_on, 1, 100000},
@@ -290,7 +290,7 @@ TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
                                    {Step::search_fresh, 4, 3},      {Step::search_on, 1, 5}};
   enum Variant { whole, behind_zero, first_two_bytes, feed_before, long_line_before, after_candidate_rows };
   std::string candidate_rows;  // 64-byte rows, each with an anchor and a false candidate
-  for (int row = 0; row < 32; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
+  for (int row = 0; row < modalyx::MOST_CANDIDATE_CHUNKS; ++row) candidate_rows += "E T" + std::string(60, 'x') + "\n";
   const std::size_t edges[] = {0, 1, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 95, 96, 127, 128, 129};
   // Plain text; text dense in the titles' first two bytes; the same with their rarer bytes, which
   // the quick first look cannot pass over.
