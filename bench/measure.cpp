@@ -1,8 +1,10 @@
 // measure INPUT COMMAND [ARGS...]: runs the command with standard input from INPUT ("-" for none)
-// and standard output discarded, without a terminal, and prints its wall time in seconds and its
-// peak resident memory in KiB.
+// and standard output discarded, without a terminal, and prints its wall time in seconds, its
+// peak resident memory in KiB, its CPU time (user and system) in seconds, and the user and the
+// system time apart.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,8 @@ int main(int argc, char **argv) {
   struct rusage usage {};
   if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return 1;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
+  auto cpu = [](const timeval &t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  std::printf("%.4f %ld %.4f %.4f %.4f\n", seconds, usage.ru_maxrss, cpu(usage.ru_utime) + cpu(usage.ru_stime),
+              cpu(usage.ru_utime), cpu(usage.ru_stime));
   return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 1 : 0;
 }

@@ -7,14 +7,20 @@
 # The other lines are 60-130 characters of numbers in exponent form, a page heading every 55 lines.
 # Alternating in one run, for each case: the program (report name from a file, no terminal), GNU
 # grep -c -F for each of the four markers (the sum), a plain read of the file in 256 KiB blocks (dd),
-# and the passes with the plain line-by-line search (bench/plain_search). Prints the medians, the
-# program's time as a ratio to each, and its peak resident memory.
-#   bench/run.sh [runs]        (default: 5 runs)
+# and the passes with the plain line-by-line search (bench/plain_search). Prints the medians of the
+# wall times, the program's time as a ratio to each, its peak resident memory, and the medians of
+# the CPU times (user and system) of the program and of the read, with their ratio: on a shared
+# machine CPU time varies less than wall time.
+#   bench/run.sh [runs [case...]]        (default: 5 runs of every case)
 # With MODALYX_BEFORE set to an earlier build of the program, that one is timed in the same
-# alternation too, with its peak memory, and the program's time as a ratio to its time.
+# alternation too: its wall time, the program's ratio to it, its peak memory, its CPU time and that
+# as a ratio to the read's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+shift $(($# > 0 ? 1 : 0))
+cases=("$@")
+[[ ${#cases[@]} -gt 0 ]] || cases=(none all nolf small)
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 root=$PWD
@@ -26,7 +32,16 @@ trap 'rm -rf "$scratch"' EXIT
 markers=("R E A L   E I G E N V A L U E S" "P A R T" "E F F E C T I V E" "CENTER OF MASS")
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-seconds_of() { read -r s _ < <("$@"); echo "$s"; }
+# Runs measure and appends its wall time, peak memory and CPU time to the files named by the prefix.
+timed() {
+  local prefix=$1
+  shift
+  local seconds rss cpu
+  read -r seconds rss cpu < <("$measure" "$@")
+  echo "$seconds" >>"$prefix.wall"
+  echo "$rss" >>"$prefix.rss"
+  echo "$cpu" >>"$prefix.cpu"
+}
 
 make_case() {
   case $1 in
@@ -38,42 +53,43 @@ make_case() {
 }
 
 before=${MODALYX_BEFORE:-}
-printf "%-6s %8s %9s %9s %6s %9s %6s %9s %6s %9s" case MB program "4 greps" ratio "read" ratio plain ratio "peak KiB"
-[[ -n $before ]] && printf " %9s %6s %9s" before ratio "peak KiB"
+printf "%-6s %4s %8s %8s %5s %8s %5s %8s %5s %8s | %7s %7s %5s" case MB program "4 greps" ratio "read" ratio plain \
+  ratio "peak KiB" "cpu" "read" ratio
+[[ -n $before ]] && printf " | %8s %5s %8s %7s %5s" before ratio "peak KiB" "cpu" ratio
 printf "\n"
-for kind in none all nolf small; do
+for kind in "${cases[@]}"; do
   make_case "$kind" >"$scratch/$kind.out"
   echo "$kind.out" >"$scratch/name.$kind"
-  for what in program greps read plain rss before before_rss; do : >"$scratch/$what.$kind"; done
+  for what in program greps read plain before; do
+    for unit in wall rss cpu; do : >"$scratch/$what.$kind.$unit"; done
+  done
   for ((run = 0; run < runs; run++)); do
-    read -r seconds rss < <(cd "$scratch" && "$measure" "name.$kind" "$program")
-    echo "$seconds" >>"$scratch/program.$kind"
-    echo "$rss" >>"$scratch/rss.$kind"
+    (cd "$scratch" && timed "$scratch/program.$kind" "name.$kind" "$program")
     total=0
     for marker in "${markers[@]}"; do
-      seconds=$(seconds_of "$measure" - grep -c -F "$marker" "$scratch/$kind.out")
+      read -r seconds _ < <("$measure" - grep -c -F "$marker" "$scratch/$kind.out")
       total=$(awk -v a="$total" -v b="$seconds" 'BEGIN { print a + b }')
     done
-    echo "$total" >>"$scratch/greps.$kind"
-    seconds_of "$measure" - dd if="$scratch/$kind.out" of=/dev/null bs=256K status=none >>"$scratch/read.$kind"
-    (cd "$scratch" && seconds_of "$measure" - "$plain" "$kind.out") >>"$scratch/plain.$kind"
-    if [[ -n $before ]]; then
-      read -r seconds rss < <(cd "$scratch" && "$measure" "name.$kind" "$before")
-      echo "$seconds" >>"$scratch/before.$kind"
-      echo "$rss" >>"$scratch/before_rss.$kind"
-    fi
+    echo "$total" >>"$scratch/greps.$kind.wall"
+    timed "$scratch/read.$kind" - dd if="$scratch/$kind.out" of=/dev/null bs=256K status=none
+    (cd "$scratch" && timed "$scratch/plain.$kind" - "$plain" "$kind.out")
+    if [[ -n $before ]]; then (cd "$scratch" && timed "$scratch/before.$kind" "name.$kind" "$before"); fi
   done
-  p=$(median <"$scratch/program.$kind")
-  g=$(median <"$scratch/greps.$kind")
-  r=$(median <"$scratch/read.$kind")
-  s=$(median <"$scratch/plain.$kind")
-  peak=$(sort -n "$scratch/rss.$kind" | tail -1)
+  p=$(median <"$scratch/program.$kind.wall")
+  g=$(median <"$scratch/greps.$kind.wall")
+  r=$(median <"$scratch/read.$kind.wall")
+  s=$(median <"$scratch/plain.$kind.wall")
+  pc=$(median <"$scratch/program.$kind.cpu")
+  rc=$(median <"$scratch/read.$kind.cpu")
+  peak=$(sort -n "$scratch/program.$kind.rss" | tail -1)
   mb=$(($(stat -c %s "$scratch/$kind.out") / 1000000))
-  printf "%-6s %8s %8.3fs %8.3fs %6s %8.3fs %6s %8.3fs %6s %9s" "$kind" "$mb" "$p" "$g" "$(ratio "$p" "$g")" \
-    "$r" "$(ratio "$p" "$r")" "$s" "$(ratio "$p" "$s")" "$peak"
+  printf "%-6s %4s %7.3fs %7.3fs %5s %7.3fs %5s %7.3fs %5s %8s | %6.3fs %6.3fs %5s" "$kind" "$mb" "$p" "$g" \
+    "$(ratio "$p" "$g")" "$r" "$(ratio "$p" "$r")" "$s" "$(ratio "$p" "$s")" "$peak" "$pc" "$rc" "$(ratio "$pc" "$rc")"
   if [[ -n $before ]]; then
-    b=$(median <"$scratch/before.$kind")
-    printf " %8.3fs %6s %9s" "$b" "$(ratio "$p" "$b")" "$(sort -n "$scratch/before_rss.$kind" | tail -1)"
+    b=$(median <"$scratch/before.$kind.wall")
+    bc=$(median <"$scratch/before.$kind.cpu")
+    printf " | %7.3fs %5s %8s %6.3fs %5s" "$b" "$(ratio "$p" "$b")" "$(sort -n "$scratch/before.$kind.rss" | tail -1)" \
+      "$bc" "$(ratio "$bc" "$rc")"
   fi
   printf "\n"
   rm -f "$scratch/$kind.out"

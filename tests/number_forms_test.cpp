@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -136,6 +138,29 @@ TEST(NumberReading, WordValues) {
   EXPECT_EQ(HUGE_VAL, word_number("1.0E+999"));
   EXPECT_EQ(-HUGE_VAL, word_number("-1.0D+999"));
   EXPECT_TRUE(std::signbit(word_number("-1.0E-999")));
+}
+
+// Report numbers of few digits take a shorter way than the standard conversion: the value must be
+// the same double, for every count of digits, place of the point and exponent on either side of
+// where the shorter way stops.
+TEST(NumberReading, AgreesWithTheStandardConversion) {
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 200000; ++i) {
+    int count = 1 + static_cast<int>(random() % 18);
+    std::string digits;
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
+    auto point = static_cast<std::size_t>(random() % static_cast<std::uint64_t>(count + 1));
+    std::string text = (random() % 2 == 0 ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point);
+    int exponent = static_cast<int>(random() % 61) - 30;
+    if (random() % 4 != 0) text += (exponent < 0 ? "E-" : "E+") + std::to_string(std::abs(exponent));
+    double expected = 0;
+    std::from_chars(text.data() + (text[0] == '-' ? 1 : 0), text.data() + text.size(), expected);
+    if (text[0] == '-') expected = -expected;
+    double v = 0;
+    ASSERT_EQ(text.c_str() + text.size(), read_number(text.c_str(), &v, false)) << text;
+    ASSERT_EQ(expected, v) << text;
+    ASSERT_EQ(std::signbit(expected), std::signbit(v)) << text;
+  }
 }
 
 TEST(NumberReading, ExponentLettersAndEnds) {

@@ -60,7 +60,8 @@ TEST(Eigenvalues, LabelIsWordOneAndFrequencyWordFour) {
 }
 
 // Page headings start with the carriage-control "1" and may hold "E-"; eigenvector lines start with
-// a mode number too. Neither is a mode: the frequencies of later modes must not shift.
+// a mode number too. Neither is a mode: the frequencies of later modes must not shift. A heading
+// whose title starts with a number has one in word 2 as well: word 3 tells it from a row.
 TEST(Eigenvalues, PageHeadingsAndEigenvectorsAreNoRows) {
   std::string report =
       "   M O D A L   E F F E C T I V E   M A S S\n"
@@ -69,6 +70,7 @@ TEST(Eigenvalues, PageHeadingsAndEigenvectorsAreNoRows) {
       "       1      0.0E+00        0.0E+00        0.0E+00\n"
       "       2      6.1E+03        7.8E+01        1.25E+01\n"
       "1    STAGE-2 ADAPTER FREE-FREE                 DECEMBER 11, 2026  NE/NASTRAN  PAGE     5\n"
+      "1    2 BAY PRE-STRESSED PANEL                  DECEMBER 11, 2026  NE/NASTRAN  PAGE     6\n"
       "       3      2.5E+04        1.6E+02        2.5E+01        1.0E+00\n"
       "       4      1.5E          -3.2E+01        3.0E+01\n"  // a malformed value: still a row
       "       5      1.0E+05\n"                                // too few words: word 4 of mode 4

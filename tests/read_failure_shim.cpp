@@ -1,5 +1,7 @@
 // Preloaded into the program by a test: after MODALYX_FAIL_READ_AFTER bytes, fread fails as a
-// failing disk would (error flag set, EIO); closing a file whose name ends in
+// failing disk would (error flag set, EIO), also part way: the fread that reaches the limit returns
+// the bytes before it with the error flag set, as when the system's read fails after a first part
+// of the request; every later one returns nothing. Closing a file whose name ends in
 // MODALYX_FAIL_CLOSE_OF fails as a full disk does, when the last buffer is written (ENOSPC), and
 // so does an fwrite to a file whose name ends in MODALYX_FAIL_WRITE_OF, after which its close
 // succeeds; a new file's rename onto MODALYX_FAIL_RENAME_TO fails.
@@ -18,14 +20,13 @@ extern "C" std::size_t fread(void *buffer, std::size_t size, std::size_t count, 
   static const char *setting = std::getenv("MODALYX_FAIL_READ_AFTER");
   static long long left = setting != nullptr ? std::atoll(setting) : -1;
   if (left < 0 || size != 1) return real(buffer, size, count, stream);
-  if (left == 0) {
+  bool reaches = count > static_cast<std::size_t>(left);
+  std::size_t got = real(buffer, 1, reaches ? static_cast<std::size_t>(left) : count, stream);
+  left -= static_cast<long long>(got);
+  if (reaches && left == 0) {
     stream->_flags |= _IO_ERR_SEEN;
     errno = EIO;
-    return 0;
   }
-  std::size_t got =
-      real(buffer, 1, count < static_cast<std::size_t>(left) ? count : static_cast<std::size_t>(left), stream);
-  left -= static_cast<long long>(got);
   return got;
 }
 

@@ -80,6 +80,9 @@ TEST(Surroundings, ReportThatFailsToReadMidway) {
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(1, occurrences(r.output, " Failed to read file: r.out \n"));
   EXPECT_NE(std::string::npos, r.output.find("press any key"));
+  // The read that failed got the eigenvalue table's first rows before it failed: a failed read is
+  // no text of the report, so nothing of it is searched or shown.
+  EXPECT_EQ(std::string::npos, r.output.find("12.50")) << r.output;
 }
 #endif
 

@@ -276,10 +276,10 @@ TEST(BlockSearch, SameStateAfterEveryStep) {
 
 // Where the wide loops split their work: chunks of 64 bytes, loaded 16 or 32 at a time, with the
 // candidate's second byte and the anchor looked for in the next load or the next chunk, and
-// batches of chunks that hold candidates. A marker whole, behind a zero byte, cut to its first two
-// bytes, after a batch of rows holding a false candidate each, and line feeds (after short and long
-// lines) just before, on and after those edges, in the first region of a block and in one that
-// starts behind a found marker.
+// batches of chunks that hold candidates, which the walk notes with where it stood at each. A
+// marker whole, behind a zero byte, cut to its first two bytes, after a batch of rows holding a
+// false candidate each, and line feeds (after short and long lines) just before, on and after
+// those edges, in the first region of a block and in one that starts behind a found marker.
 TEST(BlockSearch, SameOnEveryWidthAcrossChunkEdges) {
   ScratchDir dir;
   const std::vector<Step> steps = {{Step::search_fresh, 0, 100000}, {Step::search_on, 1, 100000},

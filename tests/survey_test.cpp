@@ -145,22 +145,30 @@ TEST(Survey, MassesAtTheEndsOfTheRange) {
 }
 
 // An effective-mass table without TOTAL, followed by more lines than the bound: the count stops
-// at the bound, says so, and takes about as long as the dialogue.
+// at the bound, says so, and takes about as long as the dialogue. The bound is 1,000,000 lines
+// after the title, that line included: a TOTAL there ends the table, one line further it is past.
 TEST(Survey, RowsPastTheCopyAreCountedWithinABound) {
   std::vector<MemRow> rows;
   for (int m = 1; m <= 600; ++m) rows.push_back({std::to_string(m), {"1.0E-03", "0.0E+00", "0.0E+00"}});
-  std::string tail;
-  tail.reserve(2200000);
-  for (int i = 0; i < 1100000; ++i) tail += "x\n";
-  ScratchDir dir;
-  write_file(dir / "r.out", report({1}, rows, UNIT_MASSES, tail));
-  RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
-  EXPECT_EQ(0, r.status) << r.error;
-  EXPECT_TRUE(has(r.output,
-                  "  the effective-mass rows were counted in the first 1,000,000 lines after its title only: no TOTAL "
-                  "line there\n"))
-      << r.output;
-  EXPECT_TRUE(has(r.output, "1 eigenvalue rows, 600 effective-mass rows")) << r.output;
+  const std::string note =
+      "  the effective-mass rows were counted in the first 1,000,000 lines after its title only: no TOTAL line there\n";
+  struct Case {
+    long filler;  // lines after the rows (the heading is line 1 after the title, the rows 2 to 601)
+    bool total;   // a TOTAL line follows them
+    bool note_expected;
+  };
+  for (const Case &c : {Case{1100000, false, true}, Case{999398, true, false}, Case{999399, true, true}}) {
+    std::string tail;
+    tail.reserve(2200000);
+    for (long i = 0; i < c.filler; ++i) tail += "x\n";
+    if (c.total) tail += "   TOTAL\n";
+    ScratchDir dir;
+    write_file(dir / "r.out", report({1}, rows, UNIT_MASSES, tail));
+    RunResult r = run_program(dir.path, "", with_arguments({"r.out"}));
+    EXPECT_EQ(0, r.status) << r.error;
+    EXPECT_EQ(c.note_expected, has(r.output, note)) << c.filler << "\n" << r.output;
+    EXPECT_TRUE(has(r.output, "1 eigenvalue rows, 600 effective-mass rows")) << r.output;
+  }
 }
 
 // Mode 0 is a mode like any other: reaching the criterion there is said, not moved to the next.

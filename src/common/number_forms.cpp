@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -14,6 +16,14 @@ namespace {
 
 constexpr int SIG_DIGITS = 17;         // enough to tell every double from its neighbours
 constexpr int NUMBER_COPY_SIZE = 512;  // a number span longer than any line the program reads
+
+// Numbers of at most EXACT_DIGITS digits are below 2^53, and the powers of ten up to 10^22 are
+// doubles exactly: such a number times or over such a power is rounded once.
+constexpr int EXACT_DIGITS = 15;
+constexpr long MOST_EXACT_POWER = 22;
+constexpr std::array<double, MOST_EXACT_POWER + 1> EXACT_POWERS = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -143,9 +153,11 @@ const char *scan_number(const char *s, At at, double *value, bool fortran_expone
   int leading = 0;  // order of magnitude of the first non-zero digit, as a place
   bool seen_nonzero = false;
   int int_digits = 0;
+  std::uint64_t digits = 0;  // the digits as one whole number, while they are few enough
   for (; is_digit(at(p)); ++p, ++int_digits) {
     if (*p != '0' && !seen_nonzero) seen_nonzero = true;
     if (seen_nonzero) ++leading;
+    if (int_digits < EXACT_DIGITS) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   }
   int frac_digits = 0;
   if (at(p) == '.') {
@@ -156,6 +168,7 @@ const char *scan_number(const char *s, At at, double *value, bool fortran_expone
         else
           --leading;
       }
+      if (int_digits + frac_digits < EXACT_DIGITS) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     }
   }
   if (int_digits + frac_digits == 0) return nullptr;
@@ -174,6 +187,21 @@ const char *scan_number(const char *s, At at, double *value, bool fortran_expone
       end = q;
     }
   }
+
+  // Few digits and a small power of ten, as report numbers mostly are: both are doubles exactly,
+  // so one multiplication or division, rounded once, gives the correctly rounded value, the one
+  // the standard conversion below gives, at a fraction of its cost.
+  // (Only where arithmetic on doubles is done in doubles, not in wider registers.)
+#if FLT_EVAL_METHOD == 0
+  long scale = exponent - frac_digits;
+  if (int_digits + frac_digits <= EXACT_DIGITS && scale >= -MOST_EXACT_POWER && scale <= MOST_EXACT_POWER) {
+    auto m = static_cast<double>(digits);
+    double v = scale < 0 ? m / EXACT_POWERS[static_cast<std::size_t>(-scale)]
+                         : m * EXACT_POWERS[static_cast<std::size_t>(scale)];
+    *value = negative ? -v : v;
+    return end;
+  }
+#endif
 
   // The span is a plain decimal number now; the standard conversion rounds it correctly and
   // never looks at locale, hex or "inf". Only a D exponent needs a copy with the letter changed.

@@ -1,4 +1,6 @@
 // First pass: the real eigenvalue table, one line per mode to "fn.out" and the console.
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 #include "driver/file_slots.h"
@@ -21,17 +23,36 @@ bool eigen_done = false;  // the table has been read; the search runs only until
 // A data row starts with a mode number, and each of its words 2 to 4 that it has begins with a
 // number. Page headings ("1    STAGE-2 ADAPTER FREE-FREE ... PAGE 5", the carriage-control 1 in
 // column one) and eigenvector lines ("1      G    8.404282E-01 ...") hold "E-" and a first whole
-// number too, but no number in word 2.
-bool is_data_row() {
+// number too, but no number in word 2; a heading "1    2 BAY PRE-STRESSED ..." none in word 3.
+// The line's words are read once: a row's first four are stored as split_words(4) stores them
+// (the frequency is the fourth, the mode's label the first), a line that is no row stores nothing.
+bool split_data_row() {
+  constexpr int ROW_WORDS = 4;
+  struct Word {
+    const char *at;
+    std::size_t length;
+    double value;
+  };
+  std::array<Word, ROW_WORDS> words{};
+  const char *p = line_buf.data();
+  while (is_space(*p)) ++p;
   long long mode = 0;
-  const char *p = read_whole(line_buf.data(), &mode);
-  if (!ends_word(p)) return false;
-  for (int word = 2; word <= 4; ++word) {
+  const char *end = read_whole(p, &mode);
+  if (!ends_word(end)) return false;
+  words[0] = {p, static_cast<std::size_t>(end - p), word_number(p)};
+  int count = 1;
+  for (p = end; count < ROW_WORDS; ++count) {
     while (is_space(*p)) ++p;
     if (*p == '\0') break;  // a short row stays a row
     double value = 0;
     if (read_number(p, &value, true) == nullptr) return false;
+    const char *word = p;
     while (*p != '\0' && !is_space(*p)) ++p;
+    words[static_cast<std::size_t>(count)] = {word, static_cast<std::size_t>(p - word), value};
+  }
+  for (int i = 0; i < count; ++i) {
+    const Word &w = words[static_cast<std::size_t>(i)];
+    store_word(i, w.at, w.length, w.value);
   }
   return true;
 }
@@ -53,8 +74,7 @@ void write_row(double frequency) {
 void read_rows() {
   bool told_full = false;
   while (read_line() && !has_marker("MAX")) {
-    if ((!has_marker("E+") && !has_marker("E-")) || !is_data_row()) continue;
-    split_words(7);
+    if ((!has_marker("E+") && !has_marker("E-")) || !split_data_row()) continue;
     write_row(token_value[3]);
     if (pass_listener != nullptr) pass_listener->eigen_row(token_value[3]);
     if (freq_count < FREQ_CAPACITY) {

@@ -22,9 +22,11 @@
 //   two bytes, and a region dense in false candidates is searched marker by marker with the C
 //   library's linear search, as strstr itself does. The worst found, a false candidate with a rare
 //   byte every third byte, takes about 10 % longer than the plain search.
-// - The loops over bytes (wide_scan.cpp) come in one version per vector width, chosen when the
-//   program runs; each makes the same masks of the same 64-byte chunks, so the width changes only
-//   the speed.
+// - Each byte of a region is loaded once: one walk finds the candidates and counts the pieces it
+//   passes, and stops at the first hit (only a region dense in false candidates goes the linear
+//   way, counted apart). The walk's loops over bytes (wide_scan.cpp) come in one version per
+//   vector width, chosen when the program runs; each makes the same masks of the same 64-byte
+//   chunks, so the width changes only the speed.
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -56,10 +58,10 @@ ScanTargets targets;  // the watched markers' first two bytes and anchors, for t
 // nor do the first most_anchor bytes of the next chunk, cannot hold the start of a marker. Every
 // title has a T or a V within its first 21 bytes; rows of numbers have neither.
 constexpr const char *RARE_BYTES = "VTKXQZJWY";
-// The look-ahead for anchors is the next chunk only (reach is a mask of its bits), so an anchor
-// must stand within a marker's first CHUNK bytes; a marker with no rare byte there is anchored by
-// its first byte.
-constexpr std::size_t MOST_ANCHOR = CHUNK;
+// The look-ahead for anchors is the first REACH bytes of the next chunk only (reach marks them), so
+// an anchor must stand within a marker's first REACH bytes; a marker with no rare byte there is
+// anchored by its first byte.
+constexpr std::size_t MOST_ANCHOR = REACH;
 
 void watch(const char *text, int title) {
   std::size_t length = std::strlen(text);
@@ -76,8 +78,8 @@ void watch(const char *text, int title) {
       break;
     }
   }
-  // The first `anchor` bits of the next chunk may hold this marker's anchor.
-  if (anchor > 0) targets.reach |= ~std::uint64_t{0} >> (CHUNK - anchor);
+  // The first `anchor` bytes of the next chunk may hold this marker's anchor.
+  for (std::size_t b = 0; b < anchor; ++b) targets.reach[b] = '\xff';
   for (int a = 0; a < targets.anchor_count; ++a)
     if (targets.anchors[static_cast<std::size_t>(a)] == text[anchor]) return;
   targets.anchors[static_cast<std::size_t>(targets.anchor_count++)] = text[anchor];
@@ -87,7 +89,7 @@ void watch(const char *text, int title) {
 void watch_for(const char *marker, bool frontier) {
   watched_count = 0;
   targets.pair_count = targets.anchor_count = 0;
-  targets.reach = 0;
+  targets.reach.fill('\0');
   int title = title_index(marker);
   watch(marker, title);
   if (!frontier) return;
@@ -164,79 +166,51 @@ std::size_t first_event_linear(std::size_t from, std::size_t to, int *which) {
   return best;
 }
 
+// What a walk knows of zero bytes in the piece it looks at: [piece, clean_to) holds none.
+struct ZeroFree {
+  std::size_t piece;
+  std::size_t clean_to;
+};
+
+enum class Candidate { hit, miss, hidden };
+
 // Whether a watched marker starting at q is a hit as has_marker sees it: whole within one piece,
-// and no zero byte before it in that piece. Sets *which to the marker's index in watched.
-// When a zero byte hides it, *hidden_to is set to the end of its piece, which the zero hides all of.
-bool hit_at(std::size_t to, std::size_t q, Seen &seen, int *which, std::size_t *hidden_to) {
+// and no zero byte before it in that piece; line is a piece boundary of the line holding q. Sets
+// *which to the marker's index in watched. When a zero byte hides it, *hidden_to is set to the end
+// of its piece, which the zero hides all of. Candidates come in increasing order, so zeros tells
+// how far their piece is known to be free of zero bytes, and each byte is looked at once for them.
+Candidate look_at(std::size_t q, std::size_t line, std::size_t to, ZeroFree &zeros, int *which,
+                  std::size_t *hidden_to) {
   const char *base = in_block.data();
-  bool candidate = false;
   int k = 0;
   for (; k < watched_count; ++k) {
     const Watched &w = watched[static_cast<std::size_t>(k)];
-    if (q + w.length <= to && base[q] == w.text[0] && std::memcmp(base + q, w.text, w.length) == 0) {
-      candidate = true;
-      break;
-    }
+    if (q + w.length <= to && base[q] == w.text[0] && std::memcmp(base + q, w.text, w.length) == 0) break;
   }
-  if (!candidate) return false;
-  std::size_t piece = piece_at(q, seen);
-  if (seen.last_zero > piece) {
+  if (k == watched_count) return Candidate::miss;
+  std::size_t piece = line + (q - line) / PIECE * PIECE;
+  std::size_t clean = zeros.piece == piece ? zeros.clean_to : piece;
+  if (clean < q && std::memchr(base + clean, '\0', q - clean) != nullptr) {
     *hidden_to = piece_end(piece, to);
-    return false;
+    return Candidate::hidden;
   }
+  zeros = {piece, q};
   for (; k < watched_count; ++k) {
     const Watched &w = watched[static_cast<std::size_t>(k)];
     if (q + w.length <= to && q + w.length <= piece + PIECE && std::memcmp(base + q, w.text, w.length) == 0) {
       *which = k;
-      return true;
+      return Candidate::hit;
     }
   }
-  return false;
+  return Candidate::miss;
 }
 
-// The first piece in [from, to) (whole pieces, from a boundary of its line) that holds a watched
-// marker as has_marker sees it, or to; *which tells the marker (an index in watched), -1 for none.
-// The earliest candidate that is a hit has the earliest piece.
-std::size_t first_event(std::size_t from, std::size_t to, int *which) {
+// The pieces before to, a piece boundary, counted on from where a walk stands.
+long long count_pieces(const ChunkWalk &walk, std::size_t to) {
   const char *base = in_block.data();
-  Seen seen{from, from, 0};
-  *which = -1;
-  std::size_t misses = 0;     // candidates that were no hit
-  std::size_t hidden_to = 0;  // candidates before this are behind a zero byte in their piece
-  std::size_t q = from;
-  std::array<CandidateChunk, MOST_CANDIDATE_CHUNKS> chunks;
-  for (int found = MOST_CANDIDATE_CHUNKS; found == MOST_CANDIDATE_CHUNKS;) {
-    found = find_candidate_chunks(base, q, to, targets, chunks.data(), &q);
-    for (int c = 0; c < found; ++c) {
-      const CandidateChunk &chunk = chunks[static_cast<std::size_t>(c)];
-      for (std::uint64_t mask = chunk.mask; mask != 0; mask &= mask - 1) {
-        std::size_t at = chunk.offset + static_cast<std::size_t>(__builtin_ctzll(mask));
-        if (at < hidden_to) continue;
-        if (hit_at(to, at, seen, which, &hidden_to)) return seen.line + (at - seen.line) / PIECE * PIECE;
-        // Too many false candidates: the linear way, as strstr turns to its own.
-        if (at >= hidden_to && too_many_misses(++misses, at - from)) return first_event_linear(from, to, which);
-      }
-    }
-  }
-  // The rest, byte by byte: the bytes after the last whole chunk, or the whole region on the portable width.
-  for (; q + 1 < to; ++q) {
-    bool pair = false;
-    for (int k = 0; k < watched_count && !pair; ++k)
-      pair = base[q] == watched[static_cast<std::size_t>(k)].text[0] &&
-             base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
-    if (!pair || q < hidden_to) continue;
-    if (hit_at(to, q, seen, which, &hidden_to)) return seen.line + (q - seen.line) / PIECE * PIECE;
-    if (q >= hidden_to && too_many_misses(++misses, q - from)) return first_event_linear(from, to, which);
-  }
-  return to;
-}
-
-// The pieces in [from, to), both piece boundaries, from being one of its line's.
-long long count_pieces(std::size_t from, std::size_t to) {
-  const char *base = in_block.data();
-  long long pieces = 0;
-  std::size_t line = from;  // a piece boundary of the line being walked
-  std::size_t p = count_feed_chunks(base, from, to, &pieces, &line);
+  long long pieces = walk.pieces;
+  std::size_t line = walk.line;  // a piece boundary of the line being walked
+  std::size_t p = count_feed_chunks(base, walk.at, to, &pieces, &line);
   while (p < to) {
     const void *nl = std::memchr(base + p, '\n', to - p);
     if (nl == nullptr) break;
@@ -245,6 +219,70 @@ long long count_pieces(std::size_t from, std::size_t to) {
     line = p = at + 1;
   }
   return pieces + static_cast<long long>((to - line) / PIECE);
+}
+
+// The first piece in [from, to) (whole pieces, from a boundary of its line) that holds a watched
+// marker as has_marker sees it, or to; *which tells the marker (an index in watched), -1 for none,
+// and *pieces the pieces before it. The earliest candidate that is a hit has the earliest piece.
+// One walk over the bytes finds the candidates and counts the pieces.
+std::size_t first_event(std::size_t from, std::size_t to, int *which, long long *pieces) {
+  const char *base = in_block.data();
+  *which = -1;
+  std::size_t misses = 0;     // candidates that were no hit
+  std::size_t hidden_to = 0;  // candidates before this are behind a zero byte in their piece
+  ZeroFree zeros{~std::size_t{0}, 0};
+  // Too many false candidates: the linear way, as strstr turns to its own.
+  auto linear = [&] {
+    std::size_t event = first_event_linear(from, to, which);
+    *pieces = count_pieces(ChunkWalk{from, 0, from}, event);
+    return event;
+  };
+  ChunkWalk walk{from, 0, from};
+  std::array<CandidateChunk, MOST_CANDIDATE_CHUNKS> chunks;
+  for (int found = MOST_CANDIDATE_CHUNKS; found == MOST_CANDIDATE_CHUNKS;) {
+    found = walk_chunks(base, to, targets, &walk, chunks.data());
+    for (int c = 0; c < found; ++c) {
+      const CandidateChunk &chunk = chunks[static_cast<std::size_t>(c)];
+      for (std::uint64_t mask = chunk.pairs; mask != 0; mask &= mask - 1) {
+        auto bit = static_cast<std::size_t>(__builtin_ctzll(mask));
+        std::size_t q = chunk.walk.at + bit;
+        if (q < hidden_to) continue;
+        // The walk brought up to q: the chunk's line feeds before it counted.
+        ChunkWalk up_to = chunk.walk;
+        count_chunk(&up_to, chunk.feeds & ((std::uint64_t{1} << bit) - 1));
+        Candidate candidate = look_at(q, up_to.line, to, zeros, which, &hidden_to);
+        if (candidate == Candidate::hit) {
+          *pieces = up_to.pieces + static_cast<long long>((q - up_to.line) / PIECE);
+          return up_to.line + (q - up_to.line) / PIECE * PIECE;
+        }
+        if (candidate == Candidate::miss && too_many_misses(++misses, q - from)) return linear();
+      }
+    }
+  }
+  // The rest, byte by byte: the bytes after the last whole chunk, or the whole region on the
+  // portable width. The line of each candidate, and the pieces before where the walk ends, come
+  // from the line feeds that the C library finds.
+  std::size_t checked = walk.at;  // line feeds before this are known
+  std::size_t line = walk.line;   // a piece boundary of the line holding checked
+  for (std::size_t q = walk.at; q + 1 < to; ++q) {
+    bool pair = false;
+    for (int k = 0; k < watched_count && !pair; ++k)
+      pair = base[q] == watched[static_cast<std::size_t>(k)].text[0] &&
+             base[q + 1] == watched[static_cast<std::size_t>(k)].text[1];
+    if (!pair || q < hidden_to) continue;
+    if (const char *nl = find_last_byte(base + checked, q - checked, '\n'))
+      line = static_cast<std::size_t>(nl - base) + 1;
+    checked = q;
+    Candidate candidate = look_at(q, line, to, zeros, which, &hidden_to);
+    if (candidate == Candidate::hit) {
+      std::size_t event = line + (q - line) / PIECE * PIECE;
+      *pieces = count_pieces(walk, event);
+      return event;
+    }
+    if (candidate == Candidate::miss && too_many_misses(++misses, q - from)) return linear();
+  }
+  *pieces = count_pieces(walk, to);
+  return to;
 }
 
 // The end of the whole pieces in the unread part of the block.
@@ -331,8 +369,8 @@ bool fast_find(const char *marker, long bound) {
     watch_for(marker, frontier);
     int which = -1;
     std::size_t from = in_pos;
-    std::size_t event = first_event(from, to, &which);
-    long long pieces = count_pieces(from, event);
+    long long pieces = 0;
+    std::size_t event = first_event(from, to, &which, &pieces);
 
     long long limit = bound - scan_count;
     if (record_live) {

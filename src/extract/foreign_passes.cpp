@@ -95,9 +95,14 @@ ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *
   // share (no reference is told), but its rows are listed.
   Seen mem = seen(ForeignTable::effective_mass);
   l.section(SECTION_MEM, mem == Seen::cut ? Seen::found : mem, 0);
+  auto tell_line = [&](const std::string &text) {
+    MemLine line{text.c_str(), false, false, mass_row{}, mass_row_words{}};
+    line.is_row = read_mass_row(line.text, &line.row, &line.words);
+    l.mem_line(line);
+  };
   for (const ForeignMode &mode : report.modes)
-    if (mode.masses) l.mem_line(mass_line(std::to_string(mode.mode).c_str(), *mode.masses).c_str(), false);
-  if (report.sums) l.mem_line(mass_line("TOTAL", *report.sums).c_str(), false);
+    if (mode.masses) tell_line(mass_line(std::to_string(mode.mode).c_str(), *mode.masses));
+  if (report.sums) tell_line(mass_line("TOTAL", *report.sums));
 
   bool whole = !report.cut ||
                (report.cut->table != ForeignTable::effective_mass && report.cut->table != ForeignTable::reference);

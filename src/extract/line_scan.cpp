@@ -40,10 +40,11 @@ long checkpoint_step = 1000000;
 namespace {
 
 // Where reading stands beyond the block itself: set only by restart_reading, refill and read_line.
-bool at_end = false;           // a read found the end of the report; line_buf no longer changes
-bool input_exhausted = false;  // a read returned nothing: the end of the report, or a failure
-bool at_top = true;            // nothing read since reading started at the report's top
-bool read_failed = false;      // a read or rewind error was told already
+bool at_end = false;              // a read found the end of the report; line_buf no longer changes
+bool input_exhausted = false;     // a read met the end of the report, or failed: no more to read
+bool at_top = true;               // nothing read since reading started at the report's top
+bool read_failed = false;         // a read or rewind error was told already
+std::FILE *unbuffered = nullptr;  // the report stream whose own buffer is off
 
 // Reading goes on from report offset `offset`, where piece `number` starts (the stream stands
 // there): the block is emptied and the end of input forgotten. The one place that sets where
@@ -80,27 +81,36 @@ bool refill() {
   at_top = false;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f == nullptr || input_exhausted) return false;
+  // The block is the only buffer: without one of its own, the stream reads each refill straight
+  // into the block in one read of the system, instead of a part into the block and the rest into
+  // its own buffer, to be copied on the next refill.
+  if (f != unbuffered) {
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    unbuffered = f;
+  }
   std::size_t left = in_end - in_pos;
   std::memmove(in_block.data(), in_block.data() + in_pos, left);
   block_offset += static_cast<long long>(in_pos);
   in_pos = 0;
   in_end = left;
   std::size_t room = in_block.size() - in_end;
-  std::size_t n = std::fread(in_block.data() + in_end, 1, room < read_size ? room : read_size, f);
-  if (n == 0) {
+  std::size_t asked = room < read_size ? room : read_size;
+  std::size_t n = std::fread(in_block.data() + in_end, 1, asked, f);
+  if (std::ferror(f) != 0) {
+    // A failed read must not pass for the end of an intact report, nor feed the search or the
+    // record, also with the bytes it got before it failed.
     input_exhausted = true;
-    // A failed read must not pass for the end of an intact report, nor feed the record.
-    if (std::ferror(f) != 0) {
-      record_live = false;
-      if (!read_failed) {
-        read_failed = true;
-        report_failure("read", file_names[SLOT_INPUT].data());
-      }
+    record_live = false;
+    if (!read_failed) {
+      read_failed = true;
+      report_failure("read", file_names[SLOT_INPUT].data());
     }
     return false;
   }
+  // A short read at the end of the report: the next refill need not ask again.
+  if (n < asked && std::feof(f) != 0) input_exhausted = true;
   in_end += n;
-  return true;
+  return n > 0;
 }
 
 void show_piece(std::size_t from, std::size_t to) {
@@ -188,6 +198,14 @@ void show_line() {
   say(" ");
 }
 
+void store_word(int i, const char *word, std::size_t length, double value) {
+  auto &stored = token_buf[static_cast<std::size_t>(i)];
+  std::size_t kept = length < stored.size() - 1 ? length : stored.size() - 1;
+  std::memcpy(stored.data(), word, kept);
+  stored[kept] = '\0';
+  token_value[static_cast<std::size_t>(i)] = value;
+}
+
 void split_words(int n) {
   const char *p = line_buf.data();
   for (int i = 0; i < n && i < TOKEN_COUNT; ++i) {
@@ -195,12 +213,8 @@ void split_words(int n) {
     if (*p == '\0') break;
     const char *word = p;
     while (*p != '\0' && !is_space(*p)) ++p;
-    auto length = static_cast<std::size_t>(p - word);
-    std::size_t kept = length < sizeof token_buf[i] - 1 ? length : sizeof token_buf[i] - 1;
-    std::memcpy(token_buf[i].data(), word, kept);
-    token_buf[i][kept] = '\0';
     // The value comes from the whole word, so a long number is never misread for having been cut.
-    token_value[i] = word_number(word);
+    store_word(i, word, static_cast<std::size_t>(p - word), word_number(word));
   }
 }
 
@@ -264,6 +278,7 @@ void reset_line_scan() {
   restart_reading(0, 0, true);
   line_start = 0;
   read_failed = false;
+  unbuffered = nullptr;
   record_live = true;
   record_pieces = 0;
   record_last_start = 0;

@@ -48,6 +48,10 @@ void show_line();
 // not have keep their earlier contents.
 void split_words(int n);
 
+// Stores word i + 1 of line_buf, the length bytes at word, in token_buf[i] and its value in
+// token_value[i], as split_words does: for a pass that reads a line's words once to test them.
+void store_word(int i, const char *word, std::size_t length, double value);
+
 // The numeric value of word n (1 or more) of line_buf, leaving token_buf as it is; false when the
 // line has fewer words.
 bool word_value(int n, double *value);

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "common/mass_row.h"
+
 namespace modalyx {
 
 // The four sections, in the order of the passes.
@@ -21,6 +23,16 @@ enum class Seen {
   report_end,  // read to the end of the report without it
   bound,       // the search's bound was reached first
   cut,         // found, but the report ends inside it (the mass summary)
+};
+
+// A line of the effective-mass table after its title, as the pass read it, once, for its
+// listener: valid during the call that tells it.
+struct MemLine {
+  const char *text;  // the line as read, its terminator kept
+  bool copied;       // it went to "mem.out"
+  bool is_row;       // a row (read_mass_row): row holds its mode and masses,
+  mass_row row;      // words where its masses stand in text
+  mass_row_words words;
 };
 
 class PassListener {
@@ -41,9 +53,8 @@ class PassListener {
   // rewinds afterwards as it always does, so that what the files get does not change.
   virtual void pf_line(const char *) {}
   virtual bool wants_pf_lines() const { return false; }
-  // A line of the effective-mass table after its title, its "TOTAL" line included; copied tells
-  // whether it went to "mem.out".
-  virtual void mem_line(const char *line, bool copied) = 0;
+  // A line of the effective-mass table after its title, its "TOTAL" line included.
+  virtual void mem_line(const MemLine &line) = 0;
   // The copy of the effective-mass table stopped at its limit; the count of its rows past the copy
   // stopped at the bound of lines after the title.
   virtual void mem_cut() = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "extract/line_scan.h"
+#include "extract/report_input.h"
 
 namespace modalyx {
 
@@ -18,6 +19,10 @@ constexpr std::size_t CHUNK = 64;
 
 constexpr int MOST_WATCHED = 5;  // the searched marker and the other titles
 
+// Bytes at the start of the next chunk that the walk looks at for anchors of markers that start in
+// the chunk it looks at.
+constexpr std::size_t REACH = 32;
+
 // What a walk through a region looks for: the first two bytes of each watched marker, and the
 // anchor bytes whose absence lets a chunk be passed over (fast_search.cpp tells how).
 struct ScanTargets {
@@ -26,30 +31,52 @@ struct ScanTargets {
   int pair_count;
   std::array<char, MOST_WATCHED> anchors;
   int anchor_count;
-  // Bits of the chunk after the one looked at where an anchor may belong to a marker that starts
-  // in the one looked at: the first most_anchor bits.
-  std::uint64_t reach;
+  // Bytes at the start of the chunk after the one looked at where an anchor may belong to a marker
+  // that starts in the one looked at: all ones there, zero past them.
+  std::array<char, REACH> reach;
 };
 
 // The width in use for the block search (on first use the widest this processor has).
 SearchWidth search_width();
 
-// A chunk that holds candidates: the first two bytes of a watched marker start at offset + k for
-// every bit k of mask.
-struct CandidateChunk {
-  std::size_t offset;
-  std::uint64_t mask;
+// Where a walk through the whole chunks of a region stands: it counts the pieces their line feeds
+// end as it looks for candidates, so that each byte is loaded once.
+struct ChunkWalk {
+  std::size_t at;    // the next chunk
+  long long pieces;  // pieces ended before at, since the walk began
+  std::size_t line;  // a piece boundary of the line holding at
 };
-// Chunks found by one call at most: enough that setting up the vectors costs little even when
-// every chunk holds a candidate, few enough that the chunks looked at past a hit cost little.
+
+// A chunk that holds candidates: the first two bytes of a watched marker start at walk.at + k for
+// every bit k of pairs; feeds are its line feeds, walk where the walk stood at its start.
+struct CandidateChunk {
+  ChunkWalk walk;
+  std::uint64_t feeds;
+  std::uint64_t pairs;
+};
+// Chunks noted by one walk at most: enough that setting up the vectors costs little even when
+// every chunk holds a candidate, few enough that the chunks walked past a hit cost little.
 constexpr int MOST_CANDIDATE_CHUNKS = 32;
 
-// From q, chunk by chunk while a whole chunk and the byte after it lie before to (every candidate's
-// second byte is read): the chunks that hold candidates, in order, into found (MOST_CANDIDATE_CHUNKS
-// at most). Returns how many; *next is where the next call goes on, or, when fewer than the most
-// were found, where the chunks stopped. The portable width looks at no chunk.
-int find_candidate_chunks(const char *base, std::size_t q, std::size_t to, const ScanTargets &targets,
-                          CandidateChunk *found, std::size_t *next);
+// Walks whole chunks from walk->at while a whole chunk and the byte after it lie before to (every
+// candidate's second byte is read), counting their pieces, and notes the chunks that hold
+// candidates, in order, into found (MOST_CANDIDATE_CHUNKS at most). Returns how many; *walk is
+// where the walk stopped: after the last chunk noted when it noted the most, else where the whole
+// chunks end. The portable width looks at no chunk.
+int walk_chunks(const char *base, std::size_t to, const ScanTargets &targets, ChunkWalk *walk, CandidateChunk *found);
+
+// Counts the pieces ended in the chunk at walk->at, whose line feeds are feeds, and moves past it.
+// Only the first line feed can end a line longer than a piece; the others are within the chunk.
+inline void count_chunk(ChunkWalk *walk, std::uint64_t feeds) {
+  if (feeds != 0) {
+    std::size_t first = walk->at + static_cast<std::size_t>(__builtin_ctzll(feeds));
+    std::size_t length = first - walk->line;  // rarely a piece or more
+    walk->pieces += __builtin_popcountll(feeds);
+    if (length >= PIECE) walk->pieces += static_cast<long long>(length / PIECE);
+    walk->line = walk->at + CHUNK - static_cast<std::size_t>(__builtin_clzll(feeds));
+  }
+  walk->at += CHUNK;
+}
 
 // Counts the pieces in whole chunks from p on while a whole chunk lies before to: *pieces grows by
 // the pieces ended by their line feeds, *line becomes the start of the line after the last of them.

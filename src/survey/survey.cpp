@@ -118,12 +118,13 @@ void SurveyReader::pf_line(const char *line) {
 
 bool SurveyReader::wants_pf_lines() const { return settings_.compare && !pf_reader_.ended(); }
 
-void SurveyReader::mem_line(const char *line, bool copied) {
-  mass_row row{};
-  if (!read_mass_row(line, &row)) {
+// The pass read the line once: a row comes with its mode, masses and where they stand.
+void SurveyReader::mem_line(const MemLine &line) {
+  if (!line.is_row) {
     // The TOTAL row: "TOTAL" and the six sums; a word that is no number is NaN.
-    std::vector<std::string> words = words_of(line, MASS_VALUES + 1);
-    if (!settings_.compare || words.empty() || words[0] != "TOTAL" || mem_totals_) return;
+    if (!settings_.compare || mem_totals_) return;
+    std::vector<std::string> words = words_of(line.text, MASS_VALUES + 1);
+    if (words.empty() || words[0] != "TOTAL") return;
     ModeColumns totals;
     for (std::size_t c = 0; c < totals.size(); ++c) {
       double value = NONE;
@@ -133,13 +134,20 @@ void SurveyReader::mem_line(const char *line, bool copied) {
     mem_totals_ = totals;
     return;
   }
+  const mass_row &row = line.row;
+  if (counted_.empty()) {
+    // A row per mode, as a rule: room for as many rows as the eigenvalue table had, so that a run
+    // of many modes does not spend its time growing the tables.
+    auto expected = static_cast<std::size_t>(std::min(eigen_rows_, KEPT_FREQUENCIES));
+    listed_.reserve(std::min(expected, static_cast<std::size_t>(LISTED_ROWS)));
+    if (settings_.compare) counted_masses_.reserve(expected);
+  }
   if (settings_.compare) counted_masses_.push_back(row.x);
-  if (copied) {
+  if (line.copied) {
     ++copied_rows_;
     copied_modes_.push_back(row.m);
   }
-  Counted counted{row.m, {row.x[0], row.x[1], row.x[2]}};
-  counted_.push_back(counted);
+  counted_.push_back(Counted{row.m, {row.x[0], row.x[1], row.x[2]}});
   // The eigenvalue pass came first: the band is known for every row here.
   bool counts = in_band(row.m);
   for (std::size_t k = 0; counts && k < DIRECTIONS; ++k) mass_sum_[k] += row.x[k];
@@ -147,8 +155,7 @@ void SurveyReader::mem_line(const char *line, bool copied) {
   SurveyRow listed;
   listed.mode = row.m;
   // The six words exactly as the report prints them, whatever their length.
-  std::vector<std::string> words = words_of(line, MASS_VALUES + 1);
-  for (std::size_t i = 0; i < MASS_VALUES && i + 1 < words.size(); ++i) listed.masses[i] = words[i + 1];
+  for (std::size_t i = 0; i < MASS_VALUES; ++i) listed.masses[i].assign(line.words.begin[i], line.words.end[i]);
   listed_.push_back(std::move(listed));
 }
 
@@ -475,7 +482,7 @@ double SurveyReader::mode_hz(long long m) const {
   return eigen_hz_[static_cast<std::size_t>(m - 1)];
 }
 
-Survey SurveyReader::finish() const {
+Survey SurveyReader::finish() {
   Survey s;
   s.finished = true;
   s.criterion = criterion_;
@@ -485,7 +492,8 @@ Survey SurveyReader::finish() const {
   s.first_hz = eigen_rows_ > 0 ? first_hz_ : NONE;
   s.last_hz = eigen_rows_ > 0 ? last_hz_ : NONE;
   s.mem_rows = static_cast<long long>(counted_.size());
-  s.rows = listed_;
+  s.rows = std::move(listed_);
+  listed_.clear();
   for (SurveyRow &row : s.rows) row.hz = mode_hz(row.mode);
 
   add_section_notes(s);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,8 +127,8 @@ class SurveyReader final : public PassListener {
  public:
   // Forgets the report, for the next one, and sets what its figures are judged by.
   void reset(const SurveySettings &settings);
-  // The figures of what was told since reset.
-  Survey finish() const;
+  // The figures of what was told since reset. The listed rows move into them: once per reset.
+  Survey finish();
 
   void section(int section, Seen seen, long bound) override;
   void eigen_row(double frequency) override;
@@ -136,7 +137,7 @@ class SurveyReader final : public PassListener {
   void pf_cut() override;
   void pf_line(const char *line) override;
   bool wants_pf_lines() const override;
-  void mem_line(const char *line, bool copied) override;
+  void mem_line(const MemLine &line) override;
   void mem_cut() override;
   void mem_bound(long lines) override;
   void mass_line(const char *line) override;
@@ -196,7 +197,9 @@ class SurveyReader final : public PassListener {
   bool pf_cut_ = false;
   bool mem_cut_ = false;
   long mem_bound_ = 0;  // the count of rows stopped at this many lines after the title
-  std::vector<Counted> counted_;
+  // In blocks, not one array: a table of a million rows is neither copied nor touched twice as
+  // it grows.
+  std::deque<Counted> counted_;
   std::vector<SurveyRow> listed_;
   std::array<double, DIRECTIONS> mass_sum_{};
   long long copied_rows_ = 0;  // rows that went to "mem.out"
