@@ -229,11 +229,11 @@ TEST(BaselineSummary, SwappedModesArePairedCrosswise) {
   EXPECT_NE(std::string::npos, text.find("  T1  73.0 % (base 73.0 %), 90 % not reached (base not reached)\n")) << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 2 14.00 Hz 70.0 % <- base mode 1 10.00 Hz 70.0 % (+40.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 1 12.60 Hz 65.0 % <- base mode 2 12.00 Hz 65.0 % (+5.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
   EXPECT_EQ(std::string::npos, text.find("new")) << text;
   // T3, not chosen, keeps its plain line; no mode carries mass there, so it has no main modes.
@@ -257,7 +257,7 @@ TEST(BaselineSummary, FrequencyChangeInEitherDirection) {
 // A mode that moves its mass elsewhere is no partner: the base's is gone, the report's new. The
 // masses differ by 2 %, which a note says.
 TEST(BaselineSummary, UnlikeModesAreNewAndGoneAndADifferentMassIsTold) {
-  std::array<double, 6> tilted = {0.40, 0.30, 0.0, 0.17, 0.17, 0.01};  // likeness about 0.6 with BEND_X
+  std::array<double, 6> tilted = {0.40, 0.30, 0.0, 0.17, 0.17, 0.01};  // likeness 0.89 with BEND_X: below 0.9
   Pair p =
       compared({{10, BEND_X}, {20, BEND_Y}, {40, SMALL}}, {{10.5, tilted}, {20, BEND_Y}, {40, SMALL}}, MASS * 1.02);
   ASSERT_TRUE(p.view.compared);
@@ -391,11 +391,11 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
   EXPECT_NE(std::string::npos,
             text.find("  T1  92.6 % (base 92.7 %), 90 % at mode 17, 989.00 Hz (base mode 17, 915.70 Hz)\n"
                       "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, "
-                      "correlation 0.98)\n"))
+                      "likeness 0.99)\n"))
       << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
 
   std::string table;
@@ -512,14 +512,14 @@ const std::string README_EXAMPLE =
     "examples/bracket-stiff.out: 20 modes, 13.25 to 1300.00 Hz, total mass 10.000 lbm, files in out/bracket-stiff\n"
     "  compared with examples/bracket.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm\n"
     "  T1  92.6 % (base 92.7 %), 90 % at mode 17, 989.00 Hz (base mode 17, 915.70 Hz)\n"
-    "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, correlation 0.98)\n"
-    "      mode 11 529.40 Hz 10.4 % <- base mode 11 441.20 Hz 11.8 % (+20.0 % in frequency, correlation 1.00)\n"
+    "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, likeness 0.99)\n"
+    "      mode 11 529.40 Hz 10.4 % <- base mode 11 441.20 Hz 11.8 % (+20.0 % in frequency, likeness 1.00)\n"
     "  T2  92.1 % (base 92.3 %), 90 % at mode 13, 640.20 Hz (base mode 13, 598.30 Hz)\n"
-    "      mode 1 13.25 Hz 62.8 % <- base mode 1 12.50 Hz 62.1 % (+6.0 % in frequency, correlation 1.00)\n"
-    "      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, correlation 1.00)\n"
+    "      mode 1 13.25 Hz 62.8 % <- base mode 1 12.50 Hz 62.1 % (+6.0 % in frequency, likeness 1.00)\n"
+    "      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, likeness 1.00)\n"
     "  T3  94.3 % (base 91.8 %), 90 % at mode 10, 407.70 Hz (base mode 14, 676.90 Hz)\n"
-    "      mode 2 33.75 Hz 65.2 % <- base mode 2 31.25 Hz 64.1 % (+8.0 % in frequency, correlation 1.00)\n"
-    "      mode 6 166.90 Hz 17.1 % <- base mode 6 156.00 Hz 17.6 % (+7.0 % in frequency, correlation 1.00)\n";
+    "      mode 2 33.75 Hz 65.2 % <- base mode 2 31.25 Hz 64.1 % (+8.0 % in frequency, likeness 1.00)\n"
+    "      mode 6 166.90 Hz 17.1 % <- base mode 6 156.00 Hz 17.6 % (+7.0 % in frequency, likeness 1.00)\n";
 
 // The README's example as written: the base is read, its files are not written.
 TEST(BaselineCommand, TheReadmeExample) {

@@ -20,6 +20,18 @@ double root(double mass) {
 
 bool usable_total(double total) { return std::isfinite(total) && total > 0; }
 
+// A mode's value in column c: the root of its effective mass, which weighs it by the mass it
+// carries whatever the eigenvectors' normalisation, signed as its participation factor when both
+// modes have factors; the factor itself where the effective mass is no usable number.
+double column_value(const CompareMode &m, std::size_t c, bool signed_factors) {
+  double magnitude = root(m.effective_mass[c]);
+  if (!signed_factors) return magnitude;
+  double factor = (*m.participation)[c];
+  if (!std::isfinite(factor)) return NONE;
+  if (!std::isfinite(magnitude)) return factor;
+  return std::copysign(magnitude, factor);
+}
+
 // A mode of a run by its number: the first row of that number.
 std::map<long long, std::size_t> by_number(const CompareRun &run) {
   std::map<long long, std::size_t> index;
@@ -80,34 +92,29 @@ double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const Co
   bool signed_factors = a.participation.has_value() && b.participation.has_value();
   ModeColumns u{};
   ModeColumns v{};
-  double u_most = 0;
-  double v_most = 0;
+  double most = 0;
   for (std::size_t c = 0; c < u.size(); ++c) {
     if (!usable_total(a_totals[c]) || !usable_total(b_totals[c])) continue;
-    double x = signed_factors ? (*a.participation)[c] : root(a.effective_mass[c]);
-    double y = signed_factors ? (*b.participation)[c] : root(b.effective_mass[c]);
-    x /= std::sqrt(a_totals[c]);
-    y /= std::sqrt(b_totals[c]);
+    double x = column_value(a, c, signed_factors) / std::sqrt(a_totals[c]);
+    double y = column_value(b, c, signed_factors) / std::sqrt(b_totals[c]);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     u[c] = x;
     v[c] = y;
-    u_most = std::max(u_most, std::fabs(x));
-    v_most = std::max(v_most, std::fabs(y));
+    most = std::max({most, std::fabs(x), std::fabs(y)});
   }
-  if (u_most == 0 || v_most == 0) return 0;
-  // Scaled to a largest value of 1 first, so that no square overflows or vanishes.
-  double dot = 0;
-  double uu = 0;
-  double vv = 0;
+  if (most == 0) return 0;
+  // Both scaled by one factor, so that no square overflows and their magnitudes still compare.
+  double difference = 0;  // |u - v|²
+  double sum = 0;         // |u + v|²
+  double norms = 0;       // |u|² + |v|²
   for (std::size_t c = 0; c < u.size(); ++c) {
-    double x = u[c] / u_most;
-    double y = v[c] / v_most;
-    dot += x * y;
-    uu += x * x;
-    vv += y * y;
+    double x = u[c] / most;
+    double y = v[c] / most;
+    difference += (x - y) * (x - y);
+    sum += (x + y) * (x + y);
+    norms += x * x + y * y;
   }
-  double r = dot * dot / (uu * vv);
-  return std::clamp(r, 0.0, 1.0);
+  return std::clamp(1 - std::min(difference, sum) / norms, 0.0, 1.0);
 }
 
 Comparison compare_runs(const CompareRun &base, const CompareRun &report,
