@@ -350,6 +350,45 @@ TEST(CompareTable, OneRowPerMainModeOfEitherRun) {
   EXPECT_EQ("", none);
 }
 
+// With --all-modes: every mode of either run once, by the report's mode (a base mode alone by its
+// own number), paired beyond the main modes by the same rules, with its status and the directions
+// in which it is a main mode. Both runs begin with a rigid-body mode, which takes no part.
+TEST(CompareTable, EveryModeOfEitherRun) {
+  const Made rigid = {1e-4, SMALL};
+  std::vector<Made> base = {rigid};
+  std::vector<Made> report = {rigid};
+  base.insert(base.end(), BASE.begin(), BASE.end());
+  report.insert(report.end(), MOVED.begin(), MOVED.end());
+  Pair p = compared(base, report);
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string table;
+  write_compare_every_mode(p.report, subject, table);
+  auto rows = parse_csv(table);
+  ASSERT_EQ(7u, rows.size()) << table;
+  EXPECT_EQ((std::vector<std::string>{"mode", "hz", "base_mode", "base_hz", "frequency_change_percent", "likeness",
+                                      "status", "t1_percent", "t2_percent", "t3_percent", "base_t1_percent",
+                                      "base_t2_percent", "base_t3_percent", "main"}),
+            rows[0]);
+  // mode, base_mode, status, main: the twist (base 4 at 40 Hz, report 3 at 30 Hz) is no main mode
+  // but pairs all the same; the Y mode moved out of reach is gone and new.
+  const std::vector<std::vector<std::string>> expected = {{"1", "", "near-zero", ""}, {"", "1", "near-zero", ""},
+                                                          {"2", "2", "paired", "T1"}, {"3", "4", "paired", ""},
+                                                          {"", "3", "gone", "T2"},    {"4", "", "new", "T2"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto &row = rows[i + 1];
+    ASSERT_EQ(14u, row.size()) << table;
+    EXPECT_EQ(expected[i], (std::vector<std::string>{row[0], row[2], row[6], row[13]})) << table;
+    EXPECT_EQ(row[6] == "paired", !row[5].empty()) << table;
+  }
+  EXPECT_EQ("30", rows[4][1]);
+  EXPECT_EQ("-25", rows[4][4]);
+  EXPECT_NEAR(1.0, std::stod(rows[4][5]), 1e-4);
+  EXPECT_EQ("70", rows[3][7]);
+  EXPECT_EQ("65", rows[5][11]);
+  // The summary keeps to the main modes.
+  EXPECT_EQ(std::string::npos, text_of(p).find("base mode 4")) << text_of(p);
+}
+
 // ---- The example pair: the README's comparison ----
 
 const Element *by_id(const Element &e, const std::string &id) {
@@ -576,6 +615,36 @@ TEST(BaselineCommand, TableAndPlotBesideTheReportsFiles) {
   Element svg = parse_xml(read_output(f.dir / "out/bracket-stiff/compare.svg"));
   EXPECT_NE(nullptr, by_id(svg, "t1-pairs"));
   EXPECT_TRUE(file_exists(f.dir / "out/bracket-stiff/modal_mass.svg"));
+}
+
+// --all-modes on the command line: compare.csv lists each of the example's 20 modes of either run
+// once (all pair, mode for mode but for the swapped 4 and 5); without a baseline and a table the
+// option could do nothing, which is a usage error.
+TEST(BaselineCommand, AllModesListsEveryMode) {
+  ExampleFolder f;
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "examples/bracket.out", "--table", "--all-modes", "-o", "out",
+                                            "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(README_EXAMPLE, r.output);
+  auto rows = parse_csv(read_output(f.dir / "out/bracket-stiff/compare.csv"));
+  ASSERT_EQ(21u, rows.size());
+  for (int mode = 1; mode <= 20; ++mode) {
+    const auto &row = rows[static_cast<std::size_t>(mode)];
+    EXPECT_EQ(std::to_string(mode), row[0]);
+    int base_mode = mode == 4 ? 5 : mode == 5 ? 4 : mode;
+    EXPECT_EQ(std::to_string(base_mode), row[2]);
+    EXPECT_EQ("paired", row[6]);
+  }
+  EXPECT_EQ("T1", rows[5][13]);
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"--all-modes", "--table", "examples/bracket.out"},
+        std::vector<std::string>{"--all-modes", "--baseline", "examples/bracket.out", "examples/bracket-stiff.out"}}) {
+    RunResult wrong = run_program(f.dir.path, "", with_arguments(arguments));
+    EXPECT_EQ(2, wrong.status);
+    EXPECT_EQ(0u, wrong.error.find("modalyx: --all-modes lists every mode in compare.csv: give --baseline and --table"))
+        << wrong.error;
+  }
 }
 
 // The base given again as a report, under any name, is a usage error: nothing is made.

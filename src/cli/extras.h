@@ -15,7 +15,7 @@ struct ExtraFile {
 };
 
 // modal_mass.csv with --table, modal_mass.svg with --plot, and with --baseline compare.csv and
-// compare.svg beside them, in that order.
+// compare.svg beside them, in that order (compare.csv of every mode with --all-modes).
 std::vector<ExtraFile> extra_files(const Options &options);
 
 }  // namespace modalyx

@@ -29,6 +29,7 @@ struct Options {
   bool summary_only = false;                         // --summary-only: no folder or file is made
   std::optional<std::string> stdin_name;             // --stdin-name NAME for the report read from "-"
   std::optional<std::string> baseline;               // --baseline BASE: each report compared with it
+  bool all_modes = false;                            // --all-modes: compare.csv lists every mode
   bool replace = false;                  // --replace: a folder under -o holding another report's files is taken over
   bool tree = false;                     // --tree: each report's folder follows its place under the root
   std::optional<std::string> tree_root;  // --tree-root ROOT: the root of --tree, else the current folder

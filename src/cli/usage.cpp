@@ -64,6 +64,8 @@ const char *const USAGE =
     "      --baseline BASE   compare each report with the report BASE (its files are not\n"
     "                        written): the shares and criterion of both, and their main modes\n"
     "                        paired; with --table and --plot also compare.csv and compare.svg\n"
+    "      --all-modes       with --baseline and --table: compare.csv lists every mode of either\n"
+    "                        run, paired or not, with its frequency change and likeness\n"
     "      --files-from LIST read report names from the file LIST ('-': standard input), one a\n"
     "                        line; they join the REPORTs in one run (a list holds at most\n"
     "                        256 MiB; a longer one fails the run)\n"

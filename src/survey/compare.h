@@ -78,4 +78,9 @@ bool among(const std::vector<long long> &modes, long long mode);
 Comparison compare_runs(const CompareRun &base, const CompareRun &report,
                         const std::array<bool, COMPARE_DIRECTIONS> &directions = {true, true, true});
 
+// Every mode of both runs paired as far as the rules go: the pairs of main (compare_runs) kept, then
+// the other modes of either run above 0 Hz and not near-zero paired among those left by the same
+// rules and order. By the report's mode number.
+std::vector<ModePair> pair_every_mode(const CompareRun &base, const CompareRun &report, const Comparison &main);
+
 }  // namespace modalyx
