@@ -403,10 +403,14 @@ void collect(const Element &e, const std::string &name, std::vector<const Elemen
   for (const Element &child : e.children) collect(child, name, out);
 }
 
-// The value at a position, read off the first and last labelled ticks.
+// The value at a position, read off the neighbouring labelled ticks (a share axis may stretch a
+// band, linear within each of its parts, whose ends are ticks).
 double value_at(const std::vector<std::pair<double, double>> &ticks, double at, bool log) {
-  auto [p0, v0] = ticks.front();
-  auto [p1, v1] = ticks.back();
+  std::size_t i = 1;
+  bool rising = ticks.back().first > ticks.front().first;
+  while (i + 1 < ticks.size() && (rising ? at > ticks[i].first : at < ticks[i].first)) ++i;
+  auto [p0, v0] = ticks[i - 1];
+  auto [p1, v1] = ticks[i];
   double t = (at - p0) / (p1 - p0);
   return log ? std::pow(10.0, std::log10(v0) + t * (std::log10(v1) - std::log10(v0))) : v0 + t * (v1 - v0);
 }
@@ -529,6 +533,68 @@ TEST(ComparePlot, SharesBeyondTheMassWidenTheAxis) {
   EXPECT_NEAR(71, value_at(y_ticks, std::stod(ends[0]->attribute("cy")), false), 0.5);
 }
 
+// compare.svg marks where each run first reaches the criterion, notes the near-zero modes of both
+// runs as the plot of one run does (its legend giving the first elastic mode's frequency), and
+// keeps every label clear of the criterion line: here the report's mode 4 ends just above it, where
+// its pair's numbers would stand by default.
+TEST(ComparePlot, CrossingsNearZeroModesAndNoLabelStruck) {
+  const Made rigid = {1e-4, SMALL};
+  const std::array<double, 6> second_x = {0.16, 0.02, 0.0, 0.01, 0.01, 0.01};
+  std::vector<Made> base = {rigid, {10, BEND_X}, {20, BEND_Y}, {35, second_x}};
+  std::vector<Made> report = base;
+  for (std::size_t i = 1; i < report.size(); ++i) report[i].hz *= 1.05;
+  Pair p = compared(base, report);
+  ASSERT_EQ(3u, p.view.comparison.pairs.size());
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string svg;
+  write_compare_plot(p.report, subject, svg);
+  Element root = parse_xml(svg);
+
+  std::vector<std::string> notes;
+  for (const Element &note : by_id(root, "notes")->children) notes.push_back(note.text);
+  ASSERT_GE(notes.size(), 2u) << svg;
+  EXPECT_EQ(near_zero_sentence(p.report), notes[0]);
+  EXPECT_EQ("base: " + near_zero_sentence(p.base.survey), notes[1]);
+  std::string legend;
+  for (const Element &line : by_id(root, "legend")->children) legend += line.text + "\n";
+  EXPECT_NE(std::string::npos, legend.find("report.out: 4 modes (1 near-zero), first elastic mode at 10.50 Hz"))
+      << legend;
+  EXPECT_NE(std::string::npos, legend.find("base base.out: 4 modes (1 near-zero), first elastic mode at 10.00 Hz"))
+      << legend;
+
+  const Element *x_axis = by_id(root, "x-axis");
+  bool log = x_axis->attribute("class") == "log";
+  auto x_ticks = axis_ticks(*x_axis, "x1");
+  auto y_ticks = axis_ticks(*by_id(root, "t1-y-axis"), "y1");
+  struct Mark {
+    const char *id;
+    const Survey &run;
+  } marks[] = {{"t1-report-criterion", p.report}, {"t1-base-criterion", p.base.survey}};
+  for (const Mark &m : marks) {
+    const Element *circle = by_id(root, m.id);
+    ASSERT_NE(nullptr, circle) << m.id;
+    const Crossing &c = *m.run.directions[0].criterion;
+    EXPECT_EQ(4, c.mode);
+    EXPECT_NEAR(c.hz, value_at(x_ticks, std::stod(circle->attribute("cx")), log), c.hz * 0.003) << m.id;
+    EXPECT_NEAR(c.percent, value_at(y_ticks, std::stod(circle->attribute("cy")), false), 0.1) << m.id;
+  }
+  EXPECT_EQ(nullptr, by_id(root, "t2-report-criterion"));  // T2 falls short in both runs
+
+  for (const char *panel : {"t1-panel", "t2-panel"}) {
+    SCOPED_TRACE(panel);
+    const Element *criterion = nullptr;
+    std::vector<const Element *> lines;
+    collect(*by_id(root, panel), "line", lines);
+    for (const Element *line : lines)
+      if (line->attribute("class") == "criterion") criterion = line;
+    ASSERT_NE(nullptr, criterion);
+    double y = std::stod(criterion->attribute("y1"));
+    std::vector<TextBox> labels = text_boxes(*by_id(root, panel), {std::string(panel).substr(0, 2) + "-y-axis"});
+    EXPECT_GE(labels.size(), 3u);
+    for (const TextBox &label : labels) EXPECT_FALSE(label.top < y && y < label.bottom) << label.text->text;
+  }
+}
+
 // ---- The command line: modalyx --baseline BASE REPORT... ----
 
 RunOptions with_arguments(std::vector<std::string> arguments) {
@@ -644,6 +710,35 @@ TEST(BaselineCommand, AllModesListsEveryMode) {
     EXPECT_EQ(2, wrong.status);
     EXPECT_EQ(0u, wrong.error.find("modalyx: --all-modes lists every mode in compare.csv: give --baseline and --table"))
         << wrong.error;
+  }
+}
+
+// With --max-hz the comparison fades both runs' lines past the band's end, as the plot of one run
+// does: the lines at full strength end at the band's shares, which the headings give.
+TEST(BaselineCommand, ThePlotFadesTheLinesPastTheBand) {
+  ExampleFolder f;
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "examples/bracket.out", "--plot", "--max-hz", "300", "-o",
+                                            "out", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  Element root = parse_xml(read_output(f.dir / "out/bracket-stiff/compare.svg"));
+  // "T1 77.3 % (base 75.4 %), ...": the band's shares.
+  const std::array<std::array<double, 2>, 3> band = {{{77.3, 75.4}, {81.3, 81.0}, {84.9, 81.8}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string t = "t" + std::to_string(k + 1);
+    SCOPED_TRACE(t);
+    auto y_ticks = axis_ticks(*by_id(root, t + "-y-axis"), "y1");
+    for (const char *side : {"-report", "-base"}) {
+      const Element *full = by_id(root, t + side);
+      const Element *beyond = by_id(root, t + side + "-beyond");
+      ASSERT_NE(nullptr, full) << side;
+      ASSERT_NE(nullptr, beyond) << side;
+      EXPECT_EQ("", full->attribute("stroke-opacity"));
+      EXPECT_LT(std::stod(beyond->attribute("stroke-opacity")), 0.5);
+      std::string d = full->attribute("d");
+      double last_y = std::stod(d.substr(d.find_last_of('V') + 1));
+      EXPECT_NEAR(band[k][side[1] == 'b' ? 1 : 0], value_at(y_ticks, last_y, false), 0.1) << side;
+    }
   }
 }
 

@@ -49,6 +49,22 @@ std::string figures_sentence(const Survey &s) {
   return text;
 }
 
+std::string plot_figures_sentence(const Survey &s) {
+  if (!s.near_zero) return figures_sentence(s);
+  const NearZero &z = *s.near_zero;
+  std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode (" : " modes (") +
+                     std::to_string(z.modes.size()) + " near-zero)";
+  if (std::isfinite(z.first_above_hz)) {
+    text += ", first elastic mode at " + fixed(z.first_above_hz, 2) + " Hz";
+    if (std::isfinite(s.last_hz)) text += ", last at " + fixed(s.last_hz, 2) + " Hz";
+  }
+  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
+    text += ", total mass " + mass_phrase(s.mass_lbm, s.mass_word);
+  else
+    text += ", total mass unknown";
+  return text;
+}
+
 std::string near_zero_sentence(const Survey &s) {
   if (!s.near_zero) return "";
   const NearZero &z = *s.near_zero;
