@@ -322,7 +322,10 @@ TEST(BaselineSummary, JsonAndCsvCarryTheBase) {
     ADD_FAILURE() << name;
     return std::size_t{0};
   };
-  EXPECT_EQ(csv_header().substr(0, csv_header().size() - 1), csv_header(true).substr(0, csv_header().size() - 1));
+  // The ordinary columns keep their places; the base's follow them, before those added since.
+  const std::string ordinary = csv_header().substr(0, csv_header().find(",solver,"));
+  EXPECT_EQ(ordinary, csv_header(true).substr(0, ordinary.size()));
+  EXPECT_EQ(",solver,mass_kg,mass_unit,name\n", csv_header(true).substr(csv_header(true).size() - 31));
   EXPECT_EQ("73", rows[1][column("base_t1_percent")]);
   EXPECT_EQ("", rows[1][column("base_t1_criterion_mode")]);
   EXPECT_EQ("68", rows[1][column("base_t2_percent")]);
@@ -672,8 +675,10 @@ TEST(BaselineCommand, TableAndPlotBesideTheReportsFiles) {
   ASSERT_EQ(0, r.status) << r.error;
   auto rows = parse_csv(r.output);
   ASSERT_EQ(2u, rows.size());
-  EXPECT_EQ("base_t1_percent", rows[0][rows[0].size() - 9]);
-  EXPECT_EQ("915.7", rows[1][rows[0].size() - 7]);  // base_t1_criterion_hz
+  // The base's columns, then those added since: solver, mass_kg, mass_unit.
+  EXPECT_EQ("base_t1_percent", rows[0][rows[0].size() - 13]);
+  EXPECT_EQ("915.7", rows[1][rows[0].size() - 11]);  // base_t1_criterion_hz
+  EXPECT_EQ("solver", rows[0][rows[0].size() - 4]);
   std::string table = read_output(f.dir / "out/bracket-stiff/compare.csv");
   EXPECT_EQ(0u, table.find("direction,base_mode,base_hz,base_percent,mode,hz,percent,frequency_change_percent,"
                            "likeness\nT1,4,77.3,"))

@@ -7,13 +7,16 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "extract/calculix_report.h"
 #include "extract/foreign_report.h"
+#include "json_reader.h"
 #include "support.h"
 
 using namespace modalyx;
@@ -34,8 +37,10 @@ struct PrintedStep {
   std::vector<double> eigenvalues;
   std::vector<double> cycles;
   int mass_rows = 0;
-  std::vector<double> total;      // the TOTAL row
-  std::vector<double> reference;  // the row under T O T A L   E F F E C T I V E   M A S S
+  std::vector<std::vector<double>> masses;  // each row's six effective masses
+  std::vector<long long> mass_modes;        // and its mode
+  std::vector<double> total;                // the TOTAL row
+  std::vector<double> reference;            // the row under T O T A L   E F F E C T I V E   M A S S
 };
 
 std::vector<std::string> words_of(const std::string &line) {
@@ -79,6 +84,8 @@ std::vector<PrintedStep> printed_steps(const std::string &dat) {
       steps.back().total = numbers(w, 1);
     } else if (in == In::masses && w.size() == 7) {
       ++steps.back().mass_rows;
+      steps.back().mass_modes.push_back(std::stoll(w[0]));
+      steps.back().masses.push_back(numbers(w, 1));
     } else if (in == In::reference && w.size() == 6) {
       steps.back().reference = numbers(w, 0);
       in = In::nothing;
@@ -168,6 +175,94 @@ TEST_P(CalculixDeck, FiguresAsTheSolverPrintsThem) {
   ForeignReport beyond = read_calculix_report(dat, static_cast<int>(printed.size()) + 1);
   EXPECT_FALSE(beyond.step_found);
   EXPECT_EQ(static_cast<int>(printed.size()), beyond.steps);
+
+  // The program on the report: each direction's share and criterion mode from the solver's own
+  // lines (the TOTAL row over the total effective mass; the first mode from which the running sum
+  // of the printed rows stays at 90 % or more), frequencies as printed, rigid-body modes near zero.
+  const PrintedStep &p = printed[0];
+  const std::string report = std::string(deck.name) + ".dat";
+  RunOptions options;
+  options.arguments = {"--check", "--summary-only", "--format", "json", report};
+  RunResult run = run_program(dir.path, "", options);
+  Json record = parse_json(run.output);
+  EXPECT_EQ("CalculiX", record["solver"].text) << run.output;
+  EXPECT_EQ(p.cycles.front() < 0 ? 0.0 : p.cycles.front(), record["first_hz"].value);
+  EXPECT_EQ(p.cycles.back(), record["last_hz"].value);
+  bool short_of = false;
+  for (int k = 0; k < 3; ++k) {
+    auto c = static_cast<std::size_t>(k);
+    const Json &d = record["directions"]["T" + std::to_string(k + 1)];
+    if (!(p.reference[c] > 0)) {
+      EXPECT_EQ(Json::null, d["percent"].kind) << deck.name << " T" << k + 1;
+      short_of = true;
+      continue;
+    }
+    double share = p.total[c] / p.reference[c] * 100;
+    EXPECT_NEAR(share, d["percent"].value, 0.01) << deck.name << " T" << k + 1;
+    std::optional<long long> crossing;
+    double sum = 0;
+    for (std::size_t i = 0; i < p.masses.size(); ++i) {
+      sum += p.masses[i][c];
+      if (sum / p.reference[c] * 100 < 90)
+        crossing.reset();
+      else if (!crossing)
+        crossing = p.mass_modes[i];
+    }
+    if (share < 90) crossing.reset();
+    short_of = short_of || !crossing;
+    if (crossing)
+      EXPECT_EQ(*crossing, static_cast<long long>(d["criterion_mode"].value)) << deck.name << " T" << k + 1;
+    else
+      EXPECT_EQ(Json::null, d["criterion_mode"].kind) << deck.name << " T" << k + 1;
+  }
+  EXPECT_EQ(short_of ? 3 : 0, run.status) << run.error;
+  if (deck.rigid_modes > 0)
+    EXPECT_EQ(static_cast<std::size_t>(deck.rigid_modes), record["near_zero_modes"]["modes"].items.size())
+        << run.output;
+  else
+    EXPECT_EQ(Json::null, record["near_zero_modes"].kind) << run.output;
+  bool step_note = false;
+  for (const Json &note : record["notes"].items)
+    step_note = step_note || note.text.find("the report holds 2 frequency steps") != std::string::npos;
+  EXPECT_EQ(deck.steps == 2, step_note) << run.output;
+
+  // Its files: modal_mass.csv in place of the seven files.
+  options.arguments = {"-o", "out", report};
+  RunResult files = run_program(dir.path, "", options);
+  EXPECT_TRUE(files.status == 0) << files.error;
+  std::string folder = dir / ("out/" + std::string(deck.name));
+  EXPECT_TRUE(file_exists(folder + "/modal_mass.csv"));
+  for (const char *name : OUTPUT_NAMES) EXPECT_FALSE(file_exists(folder + "/" + name)) << name;
+}
+
+// A real comparison: the preloaded beam against the unloaded one pairs every main mode.
+TEST(CalculixRuns, PreloadedBeamAgainstTheUnloadedOne) {
+  if (!ccx_found()) {
+    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests";
+    GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)";
+  }
+  ScratchDir dir;
+  for (const char *name : {"beam_unloaded", "beam_preload"}) {
+    write_file(dir / (std::string(name) + ".inp"), read_file(source_path(std::string("tests/decks/") + name + ".inp")));
+    std::string command = "cd '" + dir.path + "' && OMP_NUM_THREADS=1 ccx -i " + name + " > ccx.log 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str())) << read_file(dir / "ccx.log");
+  }
+  RunOptions options;
+  options.arguments = {"--summary-only", "--format", "json", "--baseline", "beam_unloaded.dat", "beam_preload.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  ASSERT_EQ(0, run.status) << run.error;
+  Json record = parse_json(run.output);
+  const Json &base = record["baseline"];
+  std::set<long long> paired;
+  for (const Json &pair : base["pairs"].items) paired.insert(static_cast<long long>(pair["mode"].value));
+  std::size_t mains = 0;
+  for (int k = 1; k <= 3; ++k)
+    for (const Json &main : record["directions"]["T" + std::to_string(k)]["main_modes"].items) {
+      ++mains;
+      EXPECT_EQ(1u, paired.count(static_cast<long long>(main["mode"].value))) << "T" << k << " " << main["mode"].value;
+    }
+  EXPECT_GT(mains, 0u);
+  EXPECT_TRUE(base["new_modes"].items.empty()) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,

@@ -555,7 +555,7 @@ TEST(Command, SummaryAsJsonAndCsv) {
   EXPECT_EQ(0, csv.status);
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ(21u, rows[0].size());
+  ASSERT_EQ(25u, rows[0].size());
   ASSERT_EQ(rows[0].size(), rows[1].size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < rows[0].size(); ++i) row[rows[0][i]] = rows[1][i];
@@ -668,4 +668,27 @@ TEST(Command, MassesThatAreNoFiniteNumber) {
   Json json = parse_json(run_program(dir.path, "", with_arguments({"--format", "json", "r.out"})).output);
   EXPECT_EQ(Json::null, json["directions"]["T1"]["percent"].kind);
   EXPECT_EQ(Json::null, json["directions"]["T1"]["criterion_mode"].kind);
+}
+
+// --units: the summary's masses in the system's mass unit and the records' mass_kg beside mass_lbm;
+// this solver's seven files keep their lbm line, and a note says so.
+TEST(Command, MassesInTheModelsUnits) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  RunResult plain = run_program(dir.path, "", with_arguments({"--summary-only", "--format", "json", "r.out"}));
+  Json base = parse_json(plain.output);
+  EXPECT_EQ("lbf*s^2/in", base["mass_unit"].text);
+  EXPECT_NEAR(base["mass_lbm"].value / 386.04 * 175.127, base["mass_kg"].value, 1e-9);
+  RunResult si = run_program(dir.path, "", with_arguments({"--summary-only", "--units", "mm-N-s", "r.out"}));
+  EXPECT_EQ(0u, si.output.find("r.out: 20 modes, 12.50 to 1250.00 Hz, total mass 0.0259 t\n")) << si.output;
+  EXPECT_NE(std::string::npos,
+            si.output.find("  mass.out, fn_mem_u.out and fn_mem_386.out assume inch, pound-force, second units\n"));
+  Json record = parse_json(
+      run_program(dir.path, "", with_arguments({"--summary-only", "--format", "json", "--units", "mm-N-s", "r.out"}))
+          .output);
+  EXPECT_EQ("t", record["mass_unit"].text);
+  EXPECT_NEAR(25.904, record["mass_kg"].value, 1e-9);
+  EXPECT_NEAR(25.904 / 0.45359237, record["directions"]["T1"]["mass_lbm"].value, 1e-9);
+  // The default keeps every word of the summary as it was.
+  EXPECT_EQ(std::string::npos, plain.output.find(" t\n"));
 }

@@ -11,6 +11,7 @@
 
 #include "extract/calculix_report.h"
 #include "extract/mystran_report.h"
+#include "json_reader.h"
 #include "support.h"
 
 using namespace modalyx;
@@ -443,4 +444,47 @@ TEST(ForeignReport, FromAFile) {
     EXPECT_EQ(ReportKind::calculix, report_kind(f)) << lead;
     std::fclose(f);
   }
+}
+
+// The program on the real MYSTRAN report: each direction's share as the report's own "Modes % of
+// total mass", the solver named, and masses in the model's units only when they are given.
+TEST(ForeignRun, MystranSharesAreTheReportsOwn) {
+  ScratchDir dir;
+  write_file(dir / "bar.f06", read_file(source_path(std::string("tests/reports/") + MYSTRAN)));
+  RunOptions options;
+  options.arguments = {"--summary-only", "--format", "json", "bar.f06"};
+  RunResult plain = run_program(dir.path, "", options);
+  ASSERT_EQ(0, plain.status) << plain.error;
+  Json record = parse_json(plain.output);
+  EXPECT_EQ("MYSTRAN", record["solver"].text);
+  const double printed[] = {0.00, 0.00, 87.50};  // "Modes % of total mass*:  0.00%  0.00%  87.50%"
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(printed[k], record["directions"]["T" + std::to_string(k + 1)]["percent"].value, 0.01) << k;
+  EXPECT_EQ(Json::null, record["mass_kg"].kind);
+  EXPECT_EQ(Json::null, record["mass_unit"].kind);
+
+  options.arguments = {"--summary-only", "--format", "json", "--units", "m-N-s", "bar.f06"};
+  Json si = parse_json(run_program(dir.path, "", options).output);
+  EXPECT_EQ("kg", si["mass_unit"].text);
+  EXPECT_GT(si["mass_kg"].value, 0);
+  EXPECT_NEAR(si["mass_kg"].value / 0.45359237, si["mass_lbm"].value, 1e-9 * si["mass_lbm"].value);
+}
+
+// A report cut inside its effective-mass table gives no made-up share: the direction has none, and
+// a note says where the report ended.
+TEST(ForeignRun, ACutReportGivesNoShare) {
+  std::string whole = read_file(source_path(std::string("tests/reports/") + PLATE));
+  std::size_t cut = whole.find("\nTOTAL");
+  ASSERT_NE(std::string::npos, cut);
+  ScratchDir dir;
+  write_file(dir / "cut.dat", whole.substr(0, cut - 20));
+  RunOptions options;
+  options.arguments = {"--summary-only", "--format", "json", "cut.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  Json record = parse_json(run.output);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Json::null, record["directions"]["T" + std::to_string(k)]["percent"].kind);
+  bool noted = false;
+  for (const Json &note : record["notes"].items)
+    noted = noted || note.text.find("effective-mass table ends at line") != std::string::npos;
+  EXPECT_TRUE(noted) << run.output;
 }

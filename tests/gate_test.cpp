@@ -205,7 +205,7 @@ TEST(Gate, SummaryOnlyMakesNothing) {
   RunResult r = run_program(dir.path, stiff_example(), options);
   EXPECT_EQ(0, r.status) << r.error;
   EXPECT_EQ(0u, r.output.find("r.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm\n")) << r.output;
-  EXPECT_NE(std::string::npos, r.output.find("\n-: 20 modes, 13.25 to 1300.00 Hz, total mass 10.000 lbm\n"));
+  EXPECT_NE(std::string::npos, r.output.find("\n- (stdin): 20 modes, 13.25 to 1300.00 Hz, total mass 10.000 lbm\n"));
   EXPECT_EQ(before, tree(dir.path));
   EXPECT_TRUE(tree(temporary.path).empty());
 

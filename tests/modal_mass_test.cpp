@@ -681,8 +681,8 @@ TEST(Plot, FreeFreeModelLeavesTheNearZeroModesOffTheAxis) {
   EXPECT_LT(json.output.find("\"near_zero_modes\":"), json.output.find("\"notes\":"));
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(2u, rows.size());
-  ASSERT_EQ("near_zero_modes", rows[0][rows[0].size() - 2]);
-  EXPECT_EQ("6", rows[1][rows[1].size() - 2]);
+  ASSERT_EQ("near_zero_modes", rows[0][rows[0].size() - 6]);
+  EXPECT_EQ("6", rows[1][rows[1].size() - 6]);
 
   std::string svg = read_output(dir / "modal_mass.svg");
   Plot plot = read_plot(svg);

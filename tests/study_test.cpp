@@ -166,3 +166,24 @@ TEST(Study, ReadmeRecipesRunAsWritten) {
   EXPECT_TRUE(file_exists(dir / "out/runs/g4/even/c8/model/fn.out"));
 }
 #endif
+
+// A band above the last mode extracted: a note says the band's check is incomplete; a direction
+// short of the criterion fails with that reason, one that reaches it passes with the note.
+TEST(Study, ABandAboveTheLastModeSaysSo) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  RunResult reached = run(dir, {"--check", "--summary-only", "--max-hz", "2000", "r.out"});
+  EXPECT_EQ(0, reached.status);
+  EXPECT_NE(
+      std::string::npos,
+      reached.output.find("  modes between 1250.00 and 2000 Hz were not extracted: the band's check is incomplete\n"))
+      << reached.output;
+  RunResult short_of = run(dir, {"--check", "--summary-only", "--max-hz", "2000", "--criterion", "92.5", "r.out"});
+  EXPECT_EQ(3, short_of.status);
+  EXPECT_NE(std::string::npos,
+            short_of.output.find("  check failed: T2 92.3 % < 92.5 %, T3 91.8 % < 92.5 %; no modes extracted between "
+                                 "1250.00 and 2000 Hz\n"))
+      << short_of.output;
+  RunResult within = run(dir, {"--check", "--summary-only", "--max-hz", "1000", "r.out"});
+  EXPECT_EQ(std::string::npos, within.output.find("not extracted"));
+}

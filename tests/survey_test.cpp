@@ -285,9 +285,13 @@ TEST(Survey, RecordsOfFailuresAndOfAwkwardNames) {
   RunResult csv = run_program(dir.path, "", with_arguments({"--format", "csv", "none.out", "r.out"}));
   auto rows = parse_csv(csv.output);
   ASSERT_EQ(3u, rows.size());
-  EXPECT_EQ("reason", rows[0].back());
-  EXPECT_NE(std::string::npos, rows[1].back().find("No such file"));
-  EXPECT_EQ("", rows[2].back());
+  // reason, then the columns added since (solver, mass_kg, mass_unit).
+  const std::size_t reason = rows[0].size() - 5;
+  EXPECT_EQ("reason", rows[0][reason]);
+  EXPECT_NE(std::string::npos, rows[1][reason].find("No such file"));
+  EXPECT_EQ("", rows[2][reason]);
+  EXPECT_EQ("", rows[1][rows[1].size() - 2]);
+  EXPECT_EQ("lbf*s^2/in", rows[2][rows[2].size() - 2]);
 
   // A write that fails after the passes ran: the figures are not given as if all went well.
   std::filesystem::create_directory(dir / "modal_mass.csv");

@@ -20,9 +20,13 @@
 #include "cli/verdict.h"
 #include "common/paths.h"
 #include "common/terminal.h"
+#include "driver/file_slots.h"
+#include "driver/named_file.h"
 #include "driver/run.h"
+#include "extract/foreign_passes.h"
 #include "platform/platform.h"
 #include "survey/baseline.h"
+#include "survey/study_page.h"
 #include "survey/survey.h"
 #include "survey/writers.h"
 
@@ -53,8 +57,7 @@ std::string run_stamp() {
 
 class Batch {
  public:
-  Batch(Options given, bool dropped_onto_program)
-      : options(std::move(given)), dropped(dropped_onto_program), extras(extra_files(options)) {}
+  Batch(Options given, bool dropped_onto_program) : options(std::move(given)), dropped(dropped_onto_program) {}
 
   // The run after the command line was read; its exit status.
   int run() {
@@ -85,9 +88,12 @@ class Batch {
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
-    if (!options.summary_only &&
-        !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, extras}))
+    if ((!options.summary_only || options.html) &&
+        !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, any_extra_files(options),
+                                      options.html, !options.summary_only}))
       return finish(1);
+    if (options.html && !page_can_be_written()) return finish(1);
+    if (options.html) page.emplace(survey_settings(), options.check);
 
     if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
     bool failed = false;
@@ -101,11 +107,14 @@ class Batch {
         verdict.add_failed();
       }
       tell_verdict();
+      write_page();
       return finish(1);
     }
+    if (page && options.baseline) page->set_baseline(*options.baseline, baseline.survey);
     for (int i = 0; i < report_count(); ++i)
       if (!process(i, &short_of)) failed = true;
     tell_verdict();
+    if (!write_page()) failed = true;
     return finish(failed ? 1 : options.check && short_of ? STATUS_CHECK : 0);
   }
 
@@ -127,11 +136,38 @@ class Batch {
                     status,
                     std::strcmp(status, "failed") == 0 ? std::string_view(reason) : std::string_view(),
                     options.baseline ? &compared : nullptr,
-                    separator_for(host_path_rules().backslash_separates)};
+                    separator_for(host_path_rules().backslash_separates),
+                    piped_name};
     std::string record;
     Writer writer = options.form == Form::json ? write_json : options.form == Form::csv ? write_csv : write_text;
     writer(survey, subject, record);
     write_record(record, options.form);
+    if (page) {
+      // The page's list of failed reports says why a report held no section, too.
+      if (std::strcmp(status, "no_sections") == 0) subject.reason = NO_SECTIONS;
+      page->add(survey, subject);
+    }
+  }
+
+  // Before any report is read: the page's folder opens and no folder stands at its name (told).
+  bool page_can_be_written() {
+    NamedFileFailure problem;
+    if (named_file_place(*options.html, &problem)) return true;
+    errno = problem.error;
+    tell_reason(problem.name.c_str(), failure_reason());
+    return false;
+  }
+
+  // With --html, the study page of every report, after the records and the verdict, whole or not
+  // at all. False when it could not be written (told).
+  bool write_page() {
+    if (!page) return true;
+    NamedFileFailure problem;
+    if (write_named_file(*options.html, page->html(options.check ? verdict.text() : std::string()), &problem))
+      return true;
+    errno = problem.error;
+    tell_reason(problem.name.c_str(), problem.error == EWOULDBLOCK ? "being written by another run" : failure_reason());
+    return false;
   }
 
   // What the figures of every report are judged by.
@@ -142,6 +178,7 @@ class Batch {
     settings.max_hz = options.max_hz;
     settings.check = options.check;
     settings.compare = options.baseline.has_value();
+    settings.units = options.units;
     return settings;
   }
 
@@ -171,7 +208,7 @@ class Batch {
   }
 
   // The report's extra files, made from its figures.
-  std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder) {
+  std::vector<ExtraOutput> extra_outputs(const char *report, const std::string &folder, ReportKind kind) {
     take_figures();
     Subject subject{report,
                     true,
@@ -179,9 +216,10 @@ class Batch {
                     "ok",
                     "",
                     options.baseline ? &compared : nullptr,
-                    separator_for(host_path_rules().backslash_separates)};
+                    separator_for(host_path_rules().backslash_separates),
+                    piped_name};
     std::vector<ExtraOutput> outputs;
-    for (const ExtraFile &extra : extras) {
+    for (const ExtraFile &extra : extra_files(options, kind)) {
       outputs.push_back(ExtraOutput{extra.output, {}});
       extra.writer(survey, subject, outputs.back().content);
     }
@@ -197,6 +235,10 @@ class Batch {
     if (!input.open(report_path(report), piped, options.summary_only ? nullptr : base.c_str(),
                     options.output_dir.has_value(), shown, failure))
       return false;
+    if (input.copied() && options.stdin_name) piped_name = *options.stdin_name;
+    std::optional<ReportKind> kind = input.kind(failure, shown);
+    if (!kind) return false;
+    survey.solver = solver_name(*kind);
     folder_handle handle;
     if (!options.summary_only) {
       std::optional<std::string> record = record_of(report, input);
@@ -212,8 +254,11 @@ class Batch {
     request.folder = folder;
     request.listener = &survey_reader;
     request.keep_files = !options.summary_only;
+    request.kind = *kind;
+    request.step = options.step;
     const char *name = report_path(report);
-    request.extras = [this, name, &folder] { return extra_outputs(name, folder); };
+    ReportKind read_as = *kind;
+    request.extras = [this, name, &folder, read_as] { return extra_outputs(name, folder, read_as); };
     PassResult result = run_report_passes(request);
     if (result.ran) take_figures();
     if (result.failed && failure.empty()) failure = Failure{result.file, result.reason};
@@ -246,12 +291,14 @@ class Batch {
     compared = BaselineView{};
     compared.base = &baseline;
     failure = Failure{};
+    piped_name.clear();
   }
 
   // One report: its files and its summary. False when anything failed; *short_of set when its
   // figures fail the check.
   bool process(int report, bool *short_of) {
     clear_figures();
+    if (from_standard_input(report)) piped_name = stdin_name();
     const std::string &folder = plan.folders[static_cast<std::size_t>(report)];
     if (!options.summary_only && folder.size() >= static_cast<std::size_t>(PATH_SIZE)) {
       tell(failure, report_path(report), std::strerror(ENAMETOOLONG));
@@ -283,8 +330,12 @@ class Batch {
     ReportInput input;
     if (!input.open(*options.baseline, *options.baseline == STANDARD_INPUT, nullptr, false, shown, baseline_failure))
       return false;
+    std::optional<ReportKind> kind = input.kind(baseline_failure, shown);
+    if (!kind) return false;
     survey_reader.reset(survey_settings());
     PassRequest request;
+    request.kind = *kind;
+    request.step = options.step;
     request.report = input.take();
     request.name = shown;
     request.listener = &survey_reader;
@@ -399,16 +450,17 @@ class Batch {
   FolderPlan plan;
   // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
   std::vector<std::string> bases;
-  bool dropped = false;           // reports dropped onto the program in Explorer
-  std::vector<ExtraFile> extras;  // the files each report gets beside the seven
+  bool dropped = false;  // reports dropped onto the program in Explorer
   bool standard_input_used = false;
-  SurveyReader survey_reader;  // listens to the passes of the report in progress
-  Survey survey;               // the figures of the last report whose passes ran
-  Failure failure;             // the first failure of the report in progress
-  Baseline baseline;           // --baseline: the run every report is compared with, read once
-  Failure baseline_failure;    // why the baseline could not be read
-  BaselineView compared;       // the report in progress beside the baseline
-  BatchVerdict verdict;        // --check over every report
+  SurveyReader survey_reader;     // listens to the passes of the report in progress
+  Survey survey;                  // the figures of the last report whose passes ran
+  Failure failure;                // the first failure of the report in progress
+  std::string piped_name;         // its name when it is read from standard input or a named pipe
+  Baseline baseline;              // --baseline: the run every report is compared with, read once
+  Failure baseline_failure;       // why the baseline could not be read
+  BaselineView compared;          // the report in progress beside the baseline
+  BatchVerdict verdict;           // --check over every report
+  std::optional<StudyPage> page;  // --html: every report's row and curves
 };
 
 }  // namespace

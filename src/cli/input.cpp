@@ -65,6 +65,12 @@ bool ReportInput::open(const std::string &given, bool standard_input, const char
   return true;
 }
 
+std::optional<ReportKind> ReportInput::kind(Failure &failure, const std::string &shown) {
+  std::optional<ReportKind> kind = recognise_report(file_);
+  if (!kind) tell(failure, shown, failure_reason());
+  return kind;
+}
+
 bool make_base(const char *path, Failure &failure) {
   std::string part = path;
   std::string first_failed;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/failure.h"
+#include "extract/foreign_report.h"
 
 namespace modalyx {
 
@@ -26,6 +28,10 @@ class ReportInput {
 
   // The open report, handed over: its new owner closes it.
   std::FILE *take();
+
+  // Who printed the report, by its content; nothing when it could not be read back to its start
+  // (told as shown).
+  std::optional<ReportKind> kind(Failure &failure, const std::string &shown);
 
   // True when the report is read from a copy: it came from standard input or a pipe, and has no
   // file of its own that could be named again later.

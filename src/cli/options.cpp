@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
+#include "common/outputs.h"
 #include "common/paths.h"
 #include "common/terminal.h"
 #include "extract/number_forms.h"
@@ -44,6 +46,16 @@ bool take_directions(const char *text, std::array<bool, 3> *directions) {
   return true;
 }
 
+// A frequency step: a whole number from 1, read whole.
+bool take_step(const char *text, int *step) {
+  long value = 0;
+  const char *p = text;
+  for (; *p >= '0' && *p <= '9' && value <= 1000000; ++p) value = value * 10 + (*p - '0');
+  if (p == text || *p != '\0' || value < 1 || value > 1000000) return false;
+  *step = static_cast<int>(value);
+  return true;
+}
+
 bool take_form(const char *text, Form *form) {
   if (std::strcmp(text, "text") == 0)
     *form = Form::text;
@@ -78,6 +90,17 @@ bool plain_name(const char *name, const path_rules &rules) {
   for (const char *p = name; *p != '\0'; ++p)
     if (separates(*p, rules.backslash_separates)) return false;
   return true;
+}
+
+// The page's file: a path whose last part is a file name, not "-" (the page is no record for standard
+// output), ".", "..", a folder's trailing separator, or a name of the program's own files (".modalyx...").
+bool page_name(const char *path, const path_rules &rules) {
+  std::string_view name(path);
+  std::size_t cut = name.size();
+  while (cut > 0 && !separates(name[cut - 1], rules.backslash_separates)) --cut;
+  if (cut == 0 && rules.drive_letters && name.size() >= 2 && name[1] == ':') cut = 2;
+  name.remove_prefix(cut);
+  return !name.empty() && name != "-" && name != "." && name != ".." && name.rfind(OWN_FILES_PREFIX, 0) != 0;
 }
 
 // The folder of -o without trailing separators, but a root ("/", "C:\") keeps its own: "C:" alone
@@ -140,6 +163,17 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
     } else if (options && (value = option_value("--baseline", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing report after ", arg);
       o.baseline = value;
+    } else if (options && (value = option_value("--units", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing unit system after ", arg);
+      if (!(o.units = unit_system_named(value)))
+        return usage_error("unit system in-lbf-s, ft-lbf-s, m-N-s or mm-N-s expected: ", value);
+    } else if (options && (value = option_value("--step", count, args, &i, &missing)) != nullptr) {
+      if (missing) return usage_error("missing step after ", arg);
+      if (!take_step(value, &o.step)) return usage_error("a step number from 1 expected: ", value);
+    } else if (options && (value = option_value("--html", count, args, &i, &missing)) != nullptr) {
+      if (missing || *value == '\0') return usage_error("missing file after ", arg);
+      if (!page_name(value, rules)) return usage_error("a file name for the page expected: ", value);
+      o.html = value;
     } else if (options && (value = option_value("--tree-root", count, args, &i, &missing)) != nullptr) {
       if (missing || *value == '\0') return usage_error("missing folder after ", arg);
       o.tree = true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/units.h"
 #include "platform/platform.h"
 
 namespace modalyx {
@@ -31,8 +32,11 @@ struct Options {
   std::optional<std::string> baseline;               // --baseline BASE: each report compared with it
   bool all_modes = false;                            // --all-modes: compare.csv lists every mode
   bool replace = false;                  // --replace: a folder under -o holding another report's files is taken over
+  std::optional<UnitSystem> units;       // --units: the model's unit system
+  int step = 1;                          // --step K: the frequency step read from a report that holds several
   bool tree = false;                     // --tree: each report's folder follows its place under the root
   std::optional<std::string> tree_root;  // --tree-root ROOT: the root of --tree, else the current folder
+  std::optional<std::string> html;       // --html FILE: the study page of every report, written as FILE
 };
 
 // What the command line asks for: a run with its options, the help, the version, or nothing but a

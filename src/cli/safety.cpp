@@ -7,6 +7,7 @@
 #include "common/outputs.h"
 #include "common/terminal.h"
 #include "driver/file_slots.h"
+#include "driver/named_file.h"
 #include "driver/output_set.h"
 #include "platform/platform.h"
 
@@ -65,12 +66,28 @@ bool reports_are_safe(const SafetyCheck &check) {
   bool safe = true;
   // A report named like the program's own files, in a folder the run writes into.
   std::vector<Identity> folders;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; check.report_files && i < count; ++i)
     for (const std::string *folder :
          {&check.folders[static_cast<std::size_t>(i)], &check.bases[static_cast<std::size_t>(i)]}) {
       Identity entry{};
       if (identify_file(folder->empty() ? "." : folder->c_str(), &entry.id)) folders.push_back(entry);
     }
+  std::string page_folder;
+  std::string page_name;
+  if (check.page && split_file_path(*check.page, &page_folder, &page_name)) {
+    Identity entry{};
+    if (identify_file(page_folder.empty() ? "." : page_folder.c_str(), &entry.id)) folders.push_back(entry);
+    // The page replaces the entry of its name, a link there included.
+    Identity probe{};
+    if (identify_entry(check.page->c_str(), &probe.id)) {
+      auto hit = std::lower_bound(identities.begin(), identities.end(), probe, before);
+      for (; hit != identities.end() && !before(probe, *hit); ++hit) {
+        tell_reason(name_of(hit->report).c_str(),
+                    ("would be overwritten by " + shown_name(*check.page) + ", the study page").c_str());
+        safe = false;
+      }
+    }
+  }
   std::sort(folders.begin(), folders.end(), before);
   for (int i = 0; i < count; ++i) {
     const std::string &report = check.reports[static_cast<std::size_t>(i)];
@@ -87,7 +104,7 @@ bool reports_are_safe(const SafetyCheck &check) {
     safe = false;
   }
   if (!safe) return false;
-  for (int owner = 0; owner < count; ++owner) {
+  for (int owner = 0; check.report_files && owner < count; ++owner) {
     const std::string &folder = check.folders[static_cast<std::size_t>(owner)];
     // A report without an extension, its files going into ./NAME beside it: the folder would be
     // the report itself.

@@ -15,12 +15,15 @@ struct SafetyCheck {
   const std::vector<std::string> &folders;  // each report's folder for its files ("" the current one)
   const std::vector<std::string> &bases;    // each report's base folder, where a piped report is copied
   const std::optional<std::string> &baseline;
-  const std::vector<ExtraFile> &extras;  // the files each report gets beside the seven
+  const std::vector<ExtraFile> &extras;    // the files each report gets beside the seven
+  const std::optional<std::string> &page;  // --html FILE: the study page
+  bool report_files = true;                // the reports' files are written (not --summary-only)
 };
 
 // The program's own files in a folder (its lock and record, the temporaries of a set, a piped
 // report's copy) are in the check as well: a report that is one of them, or that is named like them
 // in a folder the run writes into, would be overwritten or removed by the clean-up of a killed run.
+// The study page is checked as an output of its own, its folder as one the run writes into.
 // Every clash is told ("modalyx: REPORT: would be overwritten by ..."); false when there was one.
 bool reports_are_safe(const SafetyCheck &check);
 

@@ -11,6 +11,7 @@
 #include "driver/file_slots.h"
 #include "driver/output_set.h"
 #include "extract/extract.h"
+#include "extract/foreign_passes.h"
 #include "extract/line_scan.h"
 #include "extract/number_forms.h"
 #include "platform/platform.h"
@@ -222,11 +223,25 @@ bool write_extra(const char *folder, const ExtraOutput &extra) {
   return close_in_folder(f, path.data());
 }
 
+// Another solver's report, read by its reader for the listener; false when it could not be read or
+// holds no such step (told).
+bool read_foreign_report(const PassRequest &request) {
+  errno = 0;
+  ForeignRun run = read_foreign(request.report, request.kind, request.step, request.listener);
+  const char *name = file_names[SLOT_INPUT].data();
+  if (run.read_failed) {
+    tell_reason(name, errno != 0 ? failure_reason() : std::strerror(EIO));
+  } else if (!run.step_found) {
+    std::string steps = run.steps == 1 ? "1 frequency step" : std::to_string(run.steps) + " frequency steps";
+    tell_reason(name, ("holds " + steps + ": there is no step " + std::to_string(request.step)).c_str());
+  }
+  close_slot(SLOT_INPUT);
+  return !run.read_failed && run.step_found;
+}
+
 }  // namespace
 
-const char *report_in_progress() {
-  return file_slots[SLOT_INPUT] != nullptr ? file_names[SLOT_INPUT].data() : nullptr;
-}
+const char *report_in_progress() { return file_slots[SLOT_INPUT] != nullptr ? file_names[SLOT_INPUT].data() : nullptr; }
 
 void set_voice(Voice voice) {
   command_form = voice == Voice::command;
@@ -242,6 +257,8 @@ PassResult run_report_passes(const PassRequest &request) {
   if (length < 0 || static_cast<std::size_t>(length) >= sizeof file_names[SLOT_INPUT]) {
     tell_too_long(request.name.c_str());
     close_slot(SLOT_INPUT);
+  } else if (request.kind != ReportKind::own) {
+    result.ran = read_foreign_report(request);
   } else {
     pass_listener = request.listener;
     result.ran = run_passes(request.folder.c_str(), request.keep_files);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/foreign_report.h"
 #include "extract/listener.h"
 
 namespace modalyx {
@@ -31,6 +32,11 @@ struct PassRequest {
   // False: nothing is written, the passes run for the listener alone (a summary without files, the
   // baseline) and the joined tables are not built.
   bool keep_files = true;
+  // Who printed the report (foreign_report.h): this solver's report goes through the passes and
+  // gets the seven files; another solver's is read by its reader, for the listener and the extras
+  // alone, its frequency step-th step (1-based).
+  ReportKind kind = ReportKind::own;
+  int step = 1;
   // Called after the passes, while the set is still open: the further files of the report, made
   // from what the listener was told. A set the caller began (begin_set) is ended by the run, with
   // these files in it.

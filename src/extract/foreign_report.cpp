@@ -1,10 +1,12 @@
 #include "extract/foreign_report.h"
 
 #include <cmath>
+#include <string>
 
 #include "extract/calculix_report.h"
 #include "extract/foreign_tables.h"
 #include "extract/mystran_report.h"
+#include "platform/platform.h"
 
 namespace modalyx {
 namespace {
@@ -28,6 +30,19 @@ ReportKind report_kind(std::string_view text) {
 ReportKind report_kind(std::FILE *in) {
   ReportLines lines(in);
   return kind_of(lines);
+}
+
+std::optional<ReportKind> recognise_report(std::FILE *in) {
+  std::string peek(RECOGNISE_PEEK, '\0');
+  peek.resize(std::fread(peek.data(), 1, peek.size(), in));
+  ReportKind kind = report_kind(std::string_view(peek));
+  // A report of this program's own solver says so on its first page's heading.
+  if (kind == ReportKind::own && peek.size() == RECOGNISE_PEEK && peek.find("NE/NASTRAN") == std::string::npos &&
+      seek_report(in, 0))
+    kind = report_kind(in);
+  std::clearerr(in);
+  if (!seek_report(in, 0)) return std::nullopt;
+  return kind;
 }
 
 std::optional<double> modal_share(const ForeignReport &report, int column) {

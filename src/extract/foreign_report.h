@@ -92,6 +92,13 @@ ReportKind report_kind(std::string_view text);
 // The same for the report read from in, from where it stands; in is left wherever the look stopped.
 ReportKind report_kind(std::FILE *in);
 
+// Who printed the report open in in, told cheaply where the report's start tells it: a solver's
+// title in its first RECOGNISE_PEEK bytes, or this program's own solver's page heading there
+// ("NE/NASTRAN"), which spares a long report a second read; otherwise report_kind over the report.
+// in is left at the report's start; nothing, with errno, when it cannot be put back there.
+std::optional<ReportKind> recognise_report(std::FILE *in);
+constexpr std::size_t RECOGNISE_PEEK = std::size_t{1} << 20;
+
 // The share of column k's reference mass that the step's modes carry, in per cent: the sum of the
 // modes' effective masses over the reference. Nothing when there is no reference for the column
 // (none given whole, or not above zero), when the effective-mass table ended before its last line,

@@ -4,6 +4,8 @@
 // survey in with the request.
 #pragma once
 
+#include <array>
+
 namespace modalyx {
 
 // The four sections, in the order of the passes.
@@ -50,6 +52,15 @@ class PassListener {
   virtual void mass_line(const char *line) = 0;
   // True while the survey still looks for a direction's row of the mass summary.
   virtual bool wants_mass_lines() const = 0;
+
+  // Told by a reader of another solver's report (foreign_passes.h), which reads whole rows where
+  // the passes read lines: which solver printed it, a row of the participation factors, the
+  // masses each column (T1 to R3) is measured against, and what the report says beside its
+  // tables (how many frequency steps it holds, where it ended).
+  virtual void solver(const char * /*name*/) {}
+  virtual void pf_row(long long /*mode*/, const std::array<double, 6> & /*factors*/) {}
+  virtual void reference_masses(const std::array<double, 6> & /*masses*/) {}
+  virtual void note(const char * /*text*/) {}
 };
 
 // The listener the passes tell while a report is read; nullptr when none listens. Set and cleared

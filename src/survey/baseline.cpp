@@ -124,8 +124,9 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
   double difference = (mass - base_mass) / base_mass * 100.0;
   if (std::isfinite(difference) && base_mass > 0 && std::fabs(difference) > MASS_DIFFERENCE) {
     view.notes.push_back("the total mass differs from the base's by " + std::string(difference > 0 ? "+" : "") +
-                         fixed(difference, 1) + " % (" + mass_phrase(report.mass_lbm, report.mass_word) + ", base " +
-                         mass_phrase(base.survey.mass_lbm, base.survey.mass_word) +
+                         fixed(difference, 1) + " % (" +
+                         mass_phrase(report, report.mass_lbm, report.mass, report.mass_word) + ", base " +
+                         mass_phrase(base.survey, base.survey.mass_lbm, base.survey.mass, base.survey.mass_word) +
                          "): each run's shares are of its own mass");
   }
   return view;

@@ -48,6 +48,8 @@ std::string csv_header(bool baseline) {
   header += direction_columns("") + ",near_zero_modes,reason";
   // The base's columns come last, so that the ordinary columns keep their places.
   if (baseline) header += direction_columns("base_");
+  // Columns added later come last, so that a reader by position keeps working.
+  header += ",solver,mass_kg,mass_unit,name";
   return header + "\n";
 }
 
@@ -78,6 +80,10 @@ void write_csv(const Survey &s, const Subject &subject, std::string &sink) {
     const BaselineView &view = *subject.baseline;
     direction_fields(sink, figures && view.compared ? view.base->survey : s, figures && view.compared);
   }
+  text(sink, figures ? s.solver : std::string());
+  number(sink, figures ? s.mass_kg : NAN);
+  text(sink, figures ? s.mass_unit : std::string());
+  text(sink, readable_utf8(subject.name));
   sink += "\n";
 }
 

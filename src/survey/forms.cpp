@@ -38,15 +38,33 @@ std::string mass_phrase(double lbm, std::string_view word) {
   return std::string(word) + " in the report's unit";
 }
 
+std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_view word) {
+  bool own_units = !s.settings.units || *s.settings.units == UnitSystem::in_lbf_s;
+  if (!own_units && std::isfinite(mass)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.4g", mass);
+    return std::string(number) + " " + s.mass_unit;
+  }
+  if (s.solver != "NE/Nastran" && !s.settings.units && !word.empty()) return std::string(word) + " (unit unknown)";
+  return mass_phrase(lbm, word);
+}
+
+namespace {
+
+// ", total mass 7.721 lbm": the end of the heading's figures.
+std::string total_mass_phrase(const Survey &s) {
+  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
+    return ", total mass " + mass_phrase(s, s.mass_lbm, s.mass, s.mass_word);
+  return ", total mass unknown";
+}
+
+}  // namespace
+
 std::string figures_sentence(const Survey &s) {
   std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode" : " modes");
   if (s.eigen_rows > 0 && std::isfinite(s.first_hz) && std::isfinite(s.last_hz))
     text += ", " + fixed(s.first_hz, 2) + " to " + fixed(s.last_hz, 2) + " Hz";
-  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
-    text += ", total mass " + mass_phrase(s.mass_lbm, s.mass_word);
-  else
-    text += ", total mass unknown";
-  return text;
+  return text + total_mass_phrase(s);
 }
 
 std::string plot_figures_sentence(const Survey &s) {
@@ -58,11 +76,7 @@ std::string plot_figures_sentence(const Survey &s) {
     text += ", first elastic mode at " + fixed(z.first_above_hz, 2) + " Hz";
     if (std::isfinite(s.last_hz)) text += ", last at " + fixed(s.last_hz, 2) + " Hz";
   }
-  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
-    text += ", total mass " + mass_phrase(s.mass_lbm, s.mass_word);
-  else
-    text += ", total mass unknown";
-  return text;
+  return text + total_mass_phrase(s);
 }
 
 std::string near_zero_sentence(const Survey &s) {
@@ -105,8 +119,8 @@ std::string near_zero_share_sentence(const Survey &s, int k) {
 std::string direction_sentence(const Survey &s, int k) {
   const Direction &d = s.directions[static_cast<std::size_t>(k)];
   if (!d.known) return "no percentage: " + d.why;
-  std::string text = shown_share(d.percent, s.criterion) + " % of " + mass_phrase(d.mass_lbm, d.mass_word) + ", " +
-                     shortest(s.criterion) + " %";
+  std::string text = shown_share(d.percent, s.criterion) + " % of " + mass_phrase(s, d.mass_lbm, d.mass, d.mass_word) +
+                     ", " + shortest(s.criterion) + " %";
   if (d.criterion) {
     text += " at mode " + std::to_string(d.criterion->mode);
     if (std::isfinite(d.criterion->hz)) text += " (" + fixed(d.criterion->hz, 2) + " Hz)";
@@ -148,6 +162,7 @@ std::string signed_percent(double percent) {
 
 std::string check_sentence(const Survey &s) {
   std::string failures;
+  bool incomplete = false;
   for (int k = 0; k < DIRECTIONS; ++k) {
     const Direction &d = s.directions[static_cast<std::size_t>(k)];
     if (!s.settings.directions[static_cast<std::size_t>(k)] || d.reached() == true) continue;
@@ -157,7 +172,12 @@ std::string check_sentence(const Survey &s) {
       failures += " " + shown_share(d.percent, s.criterion) + " % < " + shortest(s.criterion) + " %";
     else
       failures += " no percentage (" + d.why + ")";
+    incomplete = incomplete || (d.known && s.band_unextracted);
   }
+  // A share short of the criterion may lack the modes of a band that were never computed.
+  if (incomplete)
+    failures += "; no modes extracted between " + fixed(*s.band_unextracted, 2) + " and " +
+                shortest(*s.settings.max_hz) + " Hz";
   return failures.empty() ? "check passed" : "check failed: " + failures;
 }
 

@@ -24,6 +24,9 @@ struct Subject {
   // The separator of folders on this system: '/', or Windows' '\\' (where '/' separates too). The
   // summary and the records alike write the folder with "/" on every system.
   char separator = '/';
+  // The name of a report read from standard input ("stdin", or --stdin-name's), or from a pipe that
+  // --stdin-name names; empty for a report read from a file of its own.
+  std::string_view name{};
 };
 
 // Every writer appends its whole output for one report to sink, which the caller writes at once.
@@ -43,6 +46,10 @@ std::string shown_share(double percent, double criterion);
 // A mass as a summary shows it: "7.721 lbm", or the report's own word with its unit when the mass
 // is too large to show in pounds mass.
 std::string mass_phrase(double lbm, std::string_view word);
+// A mass of the report as the summaries give it: in pounds mass for this solver's reports, as
+// always, or in the unit system's mass unit (--units), or as another solver printed it when its
+// unit is not known.
+std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_view word);
 
 // "4 modes, 0.50 to 40.00 Hz, total mass 7.721 lbm": the heading's figures, in the text summary
 // and the plot alike.

@@ -31,6 +31,8 @@ void direction(std::string &sink, const Survey &s, int k) {
   number(sink, d.percent);
   sink += ",\"mass_lbm\":";
   number(sink, d.mass_lbm);
+  sink += ",\"mass_kg\":";
+  number(sink, d.mass_kg);
   sink += ",\"criterion_mode\":";
   sink += d.criterion ? std::to_string(d.criterion->mode) : "null";
   sink += ",\"criterion_hz\":";
@@ -96,8 +98,12 @@ void baseline(std::string &sink, const BaselineView &view, bool figures) {
   number(sink, b.first_hz);
   sink += ",\"last_hz\":";
   number(sink, b.last_hz);
+  sink += ",\"solver\":";
+  append_json_string(sink, b.solver);
   sink += ",\"mass_lbm\":";
   number(sink, b.mass_lbm);
+  sink += ",\"mass_kg\":";
+  number(sink, b.mass_kg);
   sink += ",\"directions\":";
   directions(sink, b);
   // The base's near-zero modes: main modes among them take no part in the pairing.
@@ -148,6 +154,16 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
     sink += "null";
   else
     append_json_string(sink, readable_utf8(subject.reason));
+  sink += ",\"name\":";
+  if (subject.name.empty())
+    sink += "null";
+  else
+    append_json_string(sink, readable_utf8(subject.name));
+  sink += ",\"solver\":";
+  if (figures)
+    append_json_string(sink, s.solver);
+  else
+    sink += "null";
   sink += ",\"modes\":";
   sink += figures ? std::to_string(s.eigen_rows) : "null";
   sink += ",\"effective_mass_rows\":";
@@ -158,6 +174,13 @@ void write_json(const Survey &s, const Subject &subject, std::string &sink) {
   number(sink, figures ? s.last_hz : NAN);
   sink += ",\"mass_lbm\":";
   number(sink, figures ? s.mass_lbm : NAN);
+  sink += ",\"mass_kg\":";
+  number(sink, figures ? s.mass_kg : NAN);
+  sink += ",\"mass_unit\":";
+  if (figures && !s.mass_unit.empty())
+    append_json_string(sink, s.mass_unit);
+  else
+    sink += "null";
   sink += ",\"criterion_percent\":";
   number(sink, s.criterion);
   sink += ",\"criterion_reached\":";

@@ -175,6 +175,38 @@ void SurveyReader::mass_line(const char *line) {
   row.word = words[1];
 }
 
+void SurveyReader::solver(const char *name) { solver_ = name; }
+
+void SurveyReader::pf_row(long long mode, const std::array<double, 6> &factors) {
+  if (settings_.compare) pf_read_.push_back(ParticipationRow{mode, factors});
+}
+
+void SurveyReader::reference_masses(const std::array<double, 6> &masses) {
+  axis_line_seen_ = true;
+  reference_ = masses;
+  for (std::size_t k = 0; k < DIRECTIONS; ++k) {
+    MassRow &row = mass_rows_[k];
+    row.seen = row.in_file = row.known = true;
+    row.mass = masses[k];
+    row.word = shortest(masses[k]);
+  }
+}
+
+void SurveyReader::note(const char *text) { reader_notes_.emplace_back(text); }
+
+void SurveyReader::convert(double mass, double *lbm, double *kg) const {
+  *lbm = *kg = NONE;
+  if (!std::isfinite(mass)) return;
+  if (!settings_.units && foreign()) return;  // another solver's unit is not known
+  UnitSystem system = settings_.units.value_or(UnitSystem::in_lbf_s);
+  const UnitInfo &unit = unit_info(system);
+  *kg = mass * unit.kg;
+  // This solver's own figure: the report's mass unit times 386.04, as the mass summary's file says.
+  *lbm = system == UnitSystem::in_lbf_s ? mass * G_TOTAL : *kg / KG_PER_LBM;
+  if (!std::isfinite(*kg)) *kg = NONE;
+  if (!std::isfinite(*lbm)) *lbm = NONE;
+}
+
 bool SurveyReader::wants_mass_lines() const {
   return axis_line_seen_ && std::any_of(mass_rows_.begin(), mass_rows_.end(), [](const MassRow &r) { return !r.seen; });
 }
@@ -268,6 +300,13 @@ void SurveyReader::add_band_notes(Survey &s) const {
   }
   s.notes.push_back("modes up to " + shortest(*settings_.max_hz) + " Hz: " + std::to_string(s.band_rows) + " of " +
                     std::to_string(s.mem_rows));
+  // A band past the last mode extracted: the modes above it were never computed, so the band's
+  // check cannot pass on them.
+  if (eigen_rows_ > 0 && std::isfinite(last_hz_) && last_hz_ < *settings_.max_hz) {
+    s.band_unextracted = last_hz_;
+    s.notes.push_back("modes between " + fixed(last_hz_, 2) + " and " + shortest(*settings_.max_hz) +
+                      " Hz were not extracted: the band's check is incomplete");
+  }
   if (unknown > 0)
     s.notes.push_back(std::to_string(unknown) + (unknown == 1 ? " mode has" : " modes have") +
                       " no known frequency and " + (unknown == 1 ? "is" : "are") + " not counted in the band");
@@ -313,21 +352,25 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
   const MassRow &row = mass_rows_[index];
   bool mass_known = summary && row.known;
   double mass = row.mass;
+  d.mass_kg = d.mass = NONE;
   if (mass_known) {
     d.mass_word = row.word;
-    d.mass_lbm = mass * G_TOTAL;
-    if (std::isfinite(mass) && !std::isfinite(d.mass_lbm)) {
+    d.mass = mass;
+    convert(mass, &d.mass_lbm, &d.mass_kg);
+    if (std::isfinite(mass) && !std::isfinite(d.mass_lbm) && (settings_.units || !foreign())) {
       d.mass_lbm = NONE;
       s.notes.push_back(std::string("the ") + axis + " mass " + row.word +
                         " is too large to show in lbm: it is shown in the report's unit");
     }
   }
+  // Another solver's report measures each direction against a mass of its own, not a summary.
+  const char *summary_name = foreign() ? "total mass to measure against" : "mass summary";
   if (!mem && !summary) {
-    d.why = "no effective-mass table and no mass summary";
+    d.why = std::string("no effective-mass table and no ") + summary_name;
   } else if (!mem) {
     d.why = "no effective-mass table";
   } else if (!summary) {
-    d.why = "no mass summary";
+    d.why = std::string("no ") + summary_name;
   } else if (!row.seen) {
     d.why = std::string("the mass summary has no ") + axis + " row";
   } else if (!row.known) {
@@ -337,7 +380,7 @@ void SurveyReader::work_out_direction(int k, Survey &s) const {
   } else if (!std::isfinite(mass_sum_[index])) {
     d.why = "the T" + std::to_string(k + 1) + " effective masses add up to no finite number";
   } else if (!(mass > 0)) {
-    d.why = std::string("the ") + axis + " mass is " + mass_phrase(d.mass_lbm, d.mass_word);
+    d.why = std::string("the ") + axis + " mass is " + mass_phrase(s, d.mass_lbm, d.mass, d.mass_word);
   } else if (!std::isfinite(share_of(mass_sum_[index], mass))) {
     d.why = "the T" + std::to_string(k + 1) + " share of the " + axis + " mass is no finite number";
   } else {
@@ -448,12 +491,17 @@ Survey SurveyReader::finish() const {
   add_section_notes(s);
   const MassRow &z = mass_rows_[2];
   bool summary = seen_[SECTION_MASS] == Seen::found;
-  s.mass_lbm = NONE;
+  s.solver = solver_;
+  s.mass_lbm = s.mass_kg = s.mass = NONE;
+  if (settings_.units || !foreign()) s.mass_unit = unit_info(settings_.units.value_or(UnitSystem::in_lbf_s)).mass_unit;
   if (summary && z.known) {
     s.mass_word = z.word;
-    s.mass_lbm = z.mass * G_TOTAL;
-    if (std::isfinite(z.mass) && !std::isfinite(s.mass_lbm)) s.mass_lbm = NONE;
+    s.mass = z.mass;
+    convert(z.mass, &s.mass_lbm, &s.mass_kg);
   }
+  for (const std::string &note : reader_notes_) s.notes.push_back(note);
+  if (!foreign() && settings_.units && *settings_.units != UnitSystem::in_lbf_s)
+    s.notes.emplace_back("mass.out, fn_mem_u.out and fn_mem_386.out assume inch, pound-force, second units");
   if (summary && z.seen && !z.known) s.notes.emplace_back("the mass summary's last line has no mass");
   if (summary && !axis_line_seen_) s.notes.emplace_back("the mass summary has no MASS AXIS SYSTEM line");
   for (std::size_t k = 0; summary && axis_line_seen_ && k < DIRECTIONS; ++k)
@@ -465,7 +513,8 @@ Survey SurveyReader::finish() const {
   if (seen_[SECTION_EIGEN] == Seen::found && seen_[SECTION_MEM] == Seen::found && eigen_rows_ != s.mem_rows)
     s.notes.push_back(std::to_string(eigen_rows_) + " eigenvalue rows, " + std::to_string(s.mem_rows) +
                       " effective-mass rows");
-  add_file_notes(s);
+  // The files whose rows the notes count are this solver's: another's report gets none of them.
+  if (!foreign()) add_file_notes(s);
   if (settings_.max_hz) add_band_notes(s);
   for (int k = 0; k < DIRECTIONS; ++k) work_out_direction(k, s);
   add_near_zero(s);
@@ -501,6 +550,9 @@ CompareRun SurveyReader::compare_run(const Survey &s) const {
   }
   run.totals.fill(NONE);
   if (mem_totals_) run.totals = *mem_totals_;
+  // Another solver gives the mass each column is measured against: a direction the modes hardly
+  // move has a TOTAL near zero, which would make its round-off weigh as much as the others.
+  if (reference_) run.totals = *reference_;
   for (std::size_t k = 0; k < DIRECTIONS; ++k) {
     for (const MainMode &main : s.directions[k].main) run.main_modes[k].push_back(main.mode);
     const MassRow &row = mass_rows_[k];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/mass_row.h"
+#include "common/units.h"
 #include "extract/listener.h"
 #include "survey/compare.h"
 #include "survey/participation_rows.h"
@@ -34,6 +35,9 @@ struct SurveySettings {
   // all six masses of every row. Off for ordinary runs, whose memory it would only grow.
   bool compare = false;
   bool check = false;  // the summary ends with the verdict of the chosen directions
+  // The model's unit system (--units); nothing: this solver's reports are taken as in-lbf-s, as
+  // always, and another solver's masses are given as printed, their unit unknown.
+  std::optional<UnitSystem> units;
 };
 
 // One row of the effective-mass table as listed: its mode, frequency (NaN when unknown), the six
@@ -66,6 +70,8 @@ struct Direction {
   std::string why;        // else: why not ("no mass summary")
   double percent = 0;     // of the direction's mass carried by every row; NaN when unknown
   double mass_lbm = 0;    // the direction's mass in pounds mass; NaN when unknown or too large
+  double mass_kg = 0;     // and in kilograms; NaN when unknown
+  double mass = 0;        // in the model's own unit, as printed; NaN when unknown
   std::string mass_word;  // the mass as the report prints it; empty when there is none
   std::optional<Crossing> criterion;
   std::vector<MainMode> main;
@@ -91,15 +97,21 @@ struct Survey {
   long long eigen_rows = 0;  // rows of the eigenvalue table
   double first_hz = 0;       // the first row's frequency and the last's; NaN without rows
   double last_hz = 0;
-  long long mem_rows = 0;  // rows of the effective-mass table, every one counted
-  double mass_lbm = 0;     // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
-  std::string mass_word;   // the total mass as the report prints it; empty when unknown
+  long long mem_rows = 0;             // rows of the effective-mass table, every one counted
+  double mass_lbm = 0;                // the total mass (the Z row's) in pounds mass; NaN when unknown or too large
+  double mass_kg = 0;                 // and in kilograms; NaN when unknown
+  double mass = 0;                    // in the model's own unit, as printed; NaN when unknown
+  std::string mass_word;              // the total mass as the report prints it; empty when unknown
+  std::string mass_unit;              // the model's mass unit ("kg", "lbf*s^2/in"); empty when unknown
+  std::string solver = "NE/Nastran";  // who printed the report
   std::array<Direction, DIRECTIONS> directions;
   // The near-zero modes; none when no mode is near-zero.
   std::optional<NearZero> near_zero;
-  std::vector<SurveyRow> rows;        // the first LISTED_ROWS rows, in table order
-  std::vector<std::string> notes;     // plain-word lines: sections not found, files that lack rows
-  long long band_rows = 0;            // with a band: the effective-mass rows at or below its upper end
+  std::vector<SurveyRow> rows;     // the first LISTED_ROWS rows, in table order
+  std::vector<std::string> notes;  // plain-word lines: sections not found, files that lack rows
+  long long band_rows = 0;         // with a band: the effective-mass rows at or below its upper end
+  // With a band above the last mode extracted: that mode's frequency, where the computed modes end.
+  std::optional<double> band_unextracted;
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
   // True when none of the four sections was found: no report of this kind.
@@ -129,6 +141,10 @@ class SurveyReader final : public PassListener {
   void mem_bound(long lines) override;
   void mass_line(const char *line) override;
   bool wants_mass_lines() const override;
+  void solver(const char *name) override;
+  void pf_row(long long mode, const std::array<double, 6> &factors) override;
+  void reference_masses(const std::array<double, 6> &masses) override;
+  void note(const char *text) override;
 
  private:
   // Every row's mode and T1 to T3 masses, for the crossing whatever the rows listed.
@@ -160,6 +176,13 @@ class SurveyReader final : public PassListener {
   CompareRun compare_run(const Survey &s) const;
   void add_band_notes(Survey &s) const;
 
+  // A mass in pounds mass and kilograms, by the units asked for and the report's solver.
+  void convert(double mass, double *lbm, double *kg) const;
+  bool foreign() const { return solver_ != "NE/Nastran"; }
+
+  std::string solver_ = "NE/Nastran";
+  std::vector<std::string> reader_notes_;  // told by a reader of another solver's report
+  std::optional<ModeColumns> reference_;   // and the masses each of its columns is measured against
   double criterion_ = 90;
   SurveySettings settings_;
   std::array<Seen, SECTIONS> seen_{};

@@ -264,7 +264,7 @@ ShareAxis share_axis(double lowest, double highest, int parts, double criterion)
   double high = std::fmax(100, std::fmin(highest, FAR_PERCENT));
   // The band where the criterion decides: from 80 %, or the ten below a lower criterion.
   double band_low = std::fmin(80, 10 * std::floor((criterion - 5) / 10));
-  axis.stretched = std::isfinite(band_low) && band_low > low && (100 - band_low) < STRETCHED_FRACTION * (high - low);
+  axis.stretched = std::isfinite(criterion) && band_low > low && (100 - band_low) < STRETCHED_FRACTION * (high - low);
   if (!axis.stretched) {
     axis.step = nice_axis_step(high - low, parts, &axis.decimals);
     axis.low = std::floor(low / axis.step) * axis.step;

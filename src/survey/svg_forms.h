@@ -109,7 +109,7 @@ struct ShareAxis {
 
 // The axis for the shares from lowest to highest (the finite ones drawn), with about parts steps of
 // round size across the band and half as many (four at least) across the rest, the band chosen
-// for criterion.
+// for criterion; a criterion that is no number (NaN) stretches nothing.
 ShareAxis share_axis(double lowest, double highest, int parts, double criterion);
 
 // The share axis' grid lines across the plot area (from a 5-pixel tick left of left, to right) and

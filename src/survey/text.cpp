@@ -55,7 +55,10 @@ void write_text(const Survey &s, const Subject &subject, std::string &sink) {
   // files were not written, as JSON and CSV say with their nulls.
   if (!s.finished || subject.status == "failed") return;
   // Names reach a terminal: one with control characters or bytes that are no UTF-8 is quoted.
-  sink += shown_name(subject.report) + ": " + figures_sentence(s);
+  sink += shown_name(subject.report);
+  // A piped report is "-" or a pipe's path: its name tells it apart.
+  if (!subject.name.empty()) sink += " (" + shown_name(subject.name) + ")";
+  sink += ": " + figures_sentence(s);
   if (subject.has_folder) sink += ", files in " + shown_name(record_folder(subject.folder, subject.separator));
   sink += "\n";
   const BaselineView *view = subject.baseline;
