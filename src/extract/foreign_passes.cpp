@@ -102,8 +102,7 @@ ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *
   bool whole = !report.cut ||
                (report.cut->table != ForeignTable::effective_mass && report.cut->table != ForeignTable::reference);
   l.section(SECTION_MASS, report.reference && whole ? Seen::found : Seen::report_end, 0);
-  if (report.reference && whole)
-    l.reference_masses(*report.reference);
+  if (report.reference && whole) l.reference_masses(*report.reference);
 
   if (report.steps > 1 || (report.step > 1 && report.step_found))
     l.note(("the report holds " + std::to_string(report.steps) + " frequency steps; step " +
