@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,11 @@ class Drawing {
           StepPoint{at_place, at_place ? x_of(row.hz) : 0, y_of(top, row.share[static_cast<std::size_t>(k)])});
     }
     StepLine line = step_line(points, LEFT, y_of(top, 0));
-    for (const StepLine::Segment &g : line.segments)
-      lines.push_back(Box{std::fmin(g.x1, g.x2) - 1, std::fmin(g.y1, g.y2) - 1, std::fmax(g.x1, g.x2) + 1,
-                          std::fmax(g.y1, g.y2) + 1});
+    std::transform(line.segments.begin(), line.segments.end(), std::back_inserter(lines),
+                   [](const StepLine::Segment &g) {
+                     return Box{std::fmin(g.x1, g.x2) - 1, std::fmin(g.y1, g.y2) - 1, std::fmax(g.x1, g.x2) + 1,
+                                std::fmax(g.y1, g.y2) + 1};
+                   });
     SplitPath parts = split_at(line, band_x());
     auto path = [&](const std::string &d, bool faded) {
       put("<path id=\"");
@@ -235,7 +238,6 @@ class Drawing {
   // written upwards ("mode 17", "base 17"). Labels close together are moved apart.
   void put_crossings(int k, double top) {
     struct Crossed {
-      const Run *run;
       bool base;
       long long mode;
       double x, y, text_x;
@@ -247,7 +249,7 @@ class Drawing {
       if (!d.known || !d.criterion || d.criterion->row >= run->survey->rows.size()) continue;
       const SurveyRow &row = run->survey->rows[d.criterion->row];
       if (!placed(*run, row) || !std::isfinite(row.share[i])) continue;
-      crossed.push_back(Crossed{run, run == &B, row.mode, x_of(row.hz), y_of(top, row.share[i]), 0});
+      crossed.push_back(Crossed{run == &B, row.mode, x_of(row.hz), y_of(top, row.share[i]), 0});
     }
     std::sort(crossed.begin(), crossed.end(), [](const Crossed &a, const Crossed &b) { return a.x < b.x; });
     double last = -INFINITY;
@@ -322,7 +324,8 @@ class Drawing {
       bool found = false;
       for (bool strict : {true, false}) {
         for (int shift = 0; shift <= 8 && !found; ++shift) {
-          double dy = 12.0 * ((shift + 1) / 2) * (shift % 2 == 0 ? 1 : -1);  // 0, down, up, further down, ...
+          int rows_away = (shift + 1) / 2;  // 0, 1, 1, 2, 2, ...: down and up in turn
+          double dy = (shift % 2 == 0 ? 12.0 : -12.0) * rows_away;
           for (double left : {x2 + 6, x2 - 6 - width}) {
             for (double below : {y2 + 3, y2 - 16}) {
               Box b{left, below + dy, left + width, below + dy + 13};

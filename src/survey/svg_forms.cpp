@@ -241,9 +241,11 @@ std::vector<double> ShareAxis::ticks() const {
     return out;
   }
   // Below the band the steps that stand clear of its lower end, then the band, then above it.
-  for (double v = low; v < band_low - 0.4 * step; v += step) out.push_back(v);
+  for (long i = 0; low + static_cast<double>(i) * step < band_low - 0.4 * step; ++i)
+    out.push_back(low + static_cast<double>(i) * step);
   steps(band_low, 100, band_step);
-  for (double v = 100 + step; v <= high + 1e-9 * step; v += step) out.push_back(v);
+  for (long i = 1; 100 + static_cast<double>(i) * step <= high + 1e-9 * step; ++i)
+    out.push_back(100 + static_cast<double>(i) * step);
   return out;
 }
 
