@@ -2,6 +2,7 @@
 // do not depend on units; a total mass does.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -30,9 +31,10 @@ inline const UnitInfo &unit_info(UnitSystem system) { return UNIT_SYSTEMS[static
 
 // The system named so, exactly as --units spells it; nothing for any other name.
 inline std::optional<UnitSystem> unit_system_named(std::string_view name) {
-  for (const UnitInfo &info : UNIT_SYSTEMS)
-    if (name == info.name) return info.system;
-  return std::nullopt;
+  auto found =
+      std::find_if(UNIT_SYSTEMS.begin(), UNIT_SYSTEMS.end(), [&](const UnitInfo &info) { return name == info.name; });
+  if (found == UNIT_SYSTEMS.end()) return std::nullopt;
+  return found->system;
 }
 
 }  // namespace modalyx

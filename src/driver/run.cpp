@@ -227,16 +227,16 @@ bool write_extra(const char *folder, const ExtraOutput &extra) {
 // holds no such step (told).
 bool read_foreign_report(const PassRequest &request) {
   errno = 0;
-  ForeignRun run = read_foreign(request.report, request.kind, request.step, request.listener);
+  ForeignRun read = read_foreign(request.report, request.kind, request.step, request.listener);
   const char *name = file_names[SLOT_INPUT].data();
-  if (run.read_failed) {
+  if (read.read_failed) {
     tell_reason(name, errno != 0 ? failure_reason() : std::strerror(EIO));
-  } else if (!run.step_found) {
-    std::string steps = run.steps == 1 ? "1 frequency step" : std::to_string(run.steps) + " frequency steps";
+  } else if (!read.step_found) {
+    std::string steps = read.steps == 1 ? "1 frequency step" : std::to_string(read.steps) + " frequency steps";
     tell_reason(name, ("holds " + steps + ": there is no step " + std::to_string(request.step)).c_str());
   }
   close_slot(SLOT_INPUT);
-  return !run.read_failed && run.step_found;
+  return !read.read_failed && read.step_found;
 }
 
 }  // namespace

@@ -337,8 +337,8 @@ void SurveyReader::add_near_zero(Survey &s) const {
   s.near_zero = z;
   s.notes.push_back(near_zero_sentence(s));
   for (int k = 0; k < DIRECTIONS; ++k) {
-    std::string note = near_zero_share_sentence(s, k);
-    if (!note.empty()) s.notes.push_back(note);
+    std::string share_note = near_zero_share_sentence(s, k);
+    if (!share_note.empty()) s.notes.push_back(share_note);
   }
 }
 
@@ -499,7 +499,7 @@ Survey SurveyReader::finish() const {
     s.mass = z.mass;
     convert(z.mass, &s.mass_lbm, &s.mass_kg);
   }
-  for (const std::string &note : reader_notes_) s.notes.push_back(note);
+  s.notes.insert(s.notes.end(), reader_notes_.begin(), reader_notes_.end());
   if (!foreign() && settings_.units && *settings_.units != UnitSystem::in_lbf_s)
     s.notes.emplace_back("mass.out, fn_mem_u.out and fn_mem_386.out assume inch, pound-force, second units");
   if (summary && z.seen && !z.known) s.notes.emplace_back("the mass summary's last line has no mass");
