@@ -229,11 +229,11 @@ TEST(BaselineSummary, SwappedModesArePairedCrosswise) {
   EXPECT_NE(std::string::npos, text.find("  T1  73.0 % (base 73.0 %), 90 % not reached (base not reached)\n")) << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 2 14.00 Hz 70.0 % <- base mode 1 10.00 Hz 70.0 % (+40.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 1 12.60 Hz 65.0 % <- base mode 2 12.00 Hz 65.0 % (+5.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
   EXPECT_EQ(std::string::npos, text.find("new")) << text;
   // T3, not chosen, keeps its plain line; no mode carries mass there, so it has no main modes.
@@ -257,7 +257,7 @@ TEST(BaselineSummary, FrequencyChangeInEitherDirection) {
 // A mode that moves its mass elsewhere is no partner: the base's is gone, the report's new. The
 // masses differ by 2 %, which a note says.
 TEST(BaselineSummary, UnlikeModesAreNewAndGoneAndADifferentMassIsTold) {
-  std::array<double, 6> tilted = {0.40, 0.30, 0.0, 0.17, 0.17, 0.01};  // likeness about 0.6 with BEND_X
+  std::array<double, 6> tilted = {0.40, 0.30, 0.0, 0.17, 0.17, 0.01};  // likeness 0.89 with BEND_X: below 0.9
   Pair p =
       compared({{10, BEND_X}, {20, BEND_Y}, {40, SMALL}}, {{10.5, tilted}, {20, BEND_Y}, {40, SMALL}}, MASS * 1.02);
   ASSERT_TRUE(p.view.compared);
@@ -353,6 +353,45 @@ TEST(CompareTable, OneRowPerMainModeOfEitherRun) {
   EXPECT_EQ("", none);
 }
 
+// With --all-modes: every mode of either run once, by the report's mode (a base mode alone by its
+// own number), paired beyond the main modes by the same rules, with its status and the directions
+// in which it is a main mode. Both runs begin with a rigid-body mode, which takes no part.
+TEST(CompareTable, EveryModeOfEitherRun) {
+  const Made rigid = {1e-4, SMALL};
+  std::vector<Made> base = {rigid};
+  std::vector<Made> report = {rigid};
+  base.insert(base.end(), BASE.begin(), BASE.end());
+  report.insert(report.end(), MOVED.begin(), MOVED.end());
+  Pair p = compared(base, report);
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string table;
+  write_compare_every_mode(p.report, subject, table);
+  auto rows = parse_csv(table);
+  ASSERT_EQ(7u, rows.size()) << table;
+  EXPECT_EQ((std::vector<std::string>{"mode", "hz", "base_mode", "base_hz", "frequency_change_percent", "likeness",
+                                      "status", "t1_percent", "t2_percent", "t3_percent", "base_t1_percent",
+                                      "base_t2_percent", "base_t3_percent", "main"}),
+            rows[0]);
+  // mode, base_mode, status, main: the twist (base 4 at 40 Hz, report 3 at 30 Hz) is no main mode
+  // but pairs all the same; the Y mode moved out of reach is gone and new.
+  const std::vector<std::vector<std::string>> expected = {{"1", "", "near-zero", ""}, {"", "1", "near-zero", ""},
+                                                          {"2", "2", "paired", "T1"}, {"3", "4", "paired", ""},
+                                                          {"", "3", "gone", "T2"},    {"4", "", "new", "T2"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto &row = rows[i + 1];
+    ASSERT_EQ(14u, row.size()) << table;
+    EXPECT_EQ(expected[i], (std::vector<std::string>{row[0], row[2], row[6], row[13]})) << table;
+    EXPECT_EQ(row[6] == "paired", !row[5].empty()) << table;
+  }
+  EXPECT_EQ("30", rows[4][1]);
+  EXPECT_EQ("-25", rows[4][4]);
+  EXPECT_NEAR(1.0, std::stod(rows[4][5]), 1e-4);
+  EXPECT_EQ("70", rows[3][7]);
+  EXPECT_EQ("65", rows[5][11]);
+  // The summary keeps to the main modes.
+  EXPECT_EQ(std::string::npos, text_of(p).find("base mode 4")) << text_of(p);
+}
+
 // ---- The example pair: the README's comparison ----
 
 const Element *by_id(const Element &e, const std::string &id) {
@@ -367,10 +406,14 @@ void collect(const Element &e, const std::string &name, std::vector<const Elemen
   for (const Element &child : e.children) collect(child, name, out);
 }
 
-// The value at a position, read off the first and last labelled ticks.
+// The value at a position, read off the neighbouring labelled ticks (a share axis may stretch a
+// band, linear within each of its parts, whose ends are ticks).
 double value_at(const std::vector<std::pair<double, double>> &ticks, double at, bool log) {
-  auto [p0, v0] = ticks.front();
-  auto [p1, v1] = ticks.back();
+  std::size_t i = 1;
+  bool rising = ticks.back().first > ticks.front().first;
+  while (i + 1 < ticks.size() && (rising ? at > ticks[i].first : at < ticks[i].first)) ++i;
+  auto [p0, v0] = ticks[i - 1];
+  auto [p1, v1] = ticks[i];
   double t = (at - p0) / (p1 - p0);
   return log ? std::pow(10.0, std::log10(v0) + t * (std::log10(v1) - std::log10(v0))) : v0 + t * (v1 - v0);
 }
@@ -394,11 +437,11 @@ TEST(CompareExample, SummaryTableAndPlotAgree) {
   EXPECT_NE(std::string::npos,
             text.find("  T1  92.6 % (base 92.7 %), 90 % at mode 17, 989.00 Hz (base mode 17, 915.70 Hz)\n"
                       "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, "
-                      "correlation 0.98)\n"))
+                      "likeness 0.99)\n"))
       << text;
   EXPECT_NE(std::string::npos,
             text.find("      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, "
-                      "correlation 1.00)\n"))
+                      "likeness 1.00)\n"))
       << text;
 
   std::string table;
@@ -493,6 +536,68 @@ TEST(ComparePlot, SharesBeyondTheMassWidenTheAxis) {
   EXPECT_NEAR(71, value_at(y_ticks, std::stod(ends[0]->attribute("cy")), false), 0.5);
 }
 
+// compare.svg marks where each run first reaches the criterion, notes the near-zero modes of both
+// runs as the plot of one run does (its legend giving the first elastic mode's frequency), and
+// keeps every label clear of the criterion line: here the report's mode 4 ends just above it, where
+// its pair's numbers would stand by default.
+TEST(ComparePlot, CrossingsNearZeroModesAndNoLabelStruck) {
+  const Made rigid = {1e-4, SMALL};
+  const std::array<double, 6> second_x = {0.16, 0.02, 0.0, 0.01, 0.01, 0.01};
+  std::vector<Made> base = {rigid, {10, BEND_X}, {20, BEND_Y}, {35, second_x}};
+  std::vector<Made> report = base;
+  for (std::size_t i = 1; i < report.size(); ++i) report[i].hz *= 1.05;
+  Pair p = compared(base, report);
+  ASSERT_EQ(3u, p.view.comparison.pairs.size());
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string svg;
+  write_compare_plot(p.report, subject, svg);
+  Element root = parse_xml(svg);
+
+  std::vector<std::string> notes;
+  for (const Element &note : by_id(root, "notes")->children) notes.push_back(note.text);
+  ASSERT_GE(notes.size(), 2u) << svg;
+  EXPECT_EQ(near_zero_sentence(p.report), notes[0]);
+  EXPECT_EQ("base: " + near_zero_sentence(p.base.survey), notes[1]);
+  std::string legend;
+  for (const Element &line : by_id(root, "legend")->children) legend += line.text + "\n";
+  EXPECT_NE(std::string::npos, legend.find("report.out: 4 modes (1 near-zero), first elastic mode at 10.50 Hz"))
+      << legend;
+  EXPECT_NE(std::string::npos, legend.find("base base.out: 4 modes (1 near-zero), first elastic mode at 10.00 Hz"))
+      << legend;
+
+  const Element *x_axis = by_id(root, "x-axis");
+  bool log = x_axis->attribute("class") == "log";
+  auto x_ticks = axis_ticks(*x_axis, "x1");
+  auto y_ticks = axis_ticks(*by_id(root, "t1-y-axis"), "y1");
+  struct Mark {
+    const char *id;
+    const Survey &run;
+  } marks[] = {{"t1-report-criterion", p.report}, {"t1-base-criterion", p.base.survey}};
+  for (const Mark &m : marks) {
+    const Element *circle = by_id(root, m.id);
+    ASSERT_NE(nullptr, circle) << m.id;
+    const Crossing &c = *m.run.directions[0].criterion;
+    EXPECT_EQ(4, c.mode);
+    EXPECT_NEAR(c.hz, value_at(x_ticks, std::stod(circle->attribute("cx")), log), c.hz * 0.003) << m.id;
+    EXPECT_NEAR(c.percent, value_at(y_ticks, std::stod(circle->attribute("cy")), false), 0.1) << m.id;
+  }
+  EXPECT_EQ(nullptr, by_id(root, "t2-report-criterion"));  // T2 falls short in both runs
+
+  for (const char *panel : {"t1-panel", "t2-panel"}) {
+    SCOPED_TRACE(panel);
+    const Element *criterion = nullptr;
+    std::vector<const Element *> lines;
+    collect(*by_id(root, panel), "line", lines);
+    for (const Element *line : lines)
+      if (line->attribute("class") == "criterion") criterion = line;
+    ASSERT_NE(nullptr, criterion);
+    double y = std::stod(criterion->attribute("y1"));
+    std::vector<TextBox> labels = text_boxes(*by_id(root, panel), {std::string(panel).substr(0, 2) + "-y-axis"});
+    EXPECT_GE(labels.size(), 3u);
+    for (const TextBox &label : labels) EXPECT_FALSE(label.top < y && y < label.bottom) << label.text->text;
+  }
+}
+
 // ---- The command line: modalyx --baseline BASE REPORT... ----
 
 RunOptions with_arguments(std::vector<std::string> arguments) {
@@ -515,14 +620,14 @@ const std::string README_EXAMPLE =
     "examples/bracket-stiff.out: 20 modes, 13.25 to 1300.00 Hz, total mass 10.000 lbm, files in out/bracket-stiff\n"
     "  compared with examples/bracket.out: 20 modes, 12.50 to 1250.00 Hz, total mass 10.000 lbm\n"
     "  T1  92.6 % (base 92.7 %), 90 % at mode 17, 989.00 Hz (base mode 17, 915.70 Hz)\n"
-    "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, correlation 0.98)\n"
-    "      mode 11 529.40 Hz 10.4 % <- base mode 11 441.20 Hz 11.8 % (+20.0 % in frequency, correlation 1.00)\n"
+    "      mode 5 109.80 Hz 73.6 % <- base mode 4 77.30 Hz 71.2 % (+42.0 % in frequency, likeness 0.99)\n"
+    "      mode 11 529.40 Hz 10.4 % <- base mode 11 441.20 Hz 11.8 % (+20.0 % in frequency, likeness 1.00)\n"
     "  T2  92.1 % (base 92.3 %), 90 % at mode 13, 640.20 Hz (base mode 13, 598.30 Hz)\n"
-    "      mode 1 13.25 Hz 62.8 % <- base mode 1 12.50 Hz 62.1 % (+6.0 % in frequency, correlation 1.00)\n"
-    "      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, correlation 1.00)\n"
+    "      mode 1 13.25 Hz 62.8 % <- base mode 1 12.50 Hz 62.1 % (+6.0 % in frequency, likeness 1.00)\n"
+    "      mode 4 103.50 Hz 18.3 % <- base mode 5 102.44 Hz 18.7 % (+1.0 % in frequency, likeness 1.00)\n"
     "  T3  94.3 % (base 91.8 %), 90 % at mode 10, 407.70 Hz (base mode 14, 676.90 Hz)\n"
-    "      mode 2 33.75 Hz 65.2 % <- base mode 2 31.25 Hz 64.1 % (+8.0 % in frequency, correlation 1.00)\n"
-    "      mode 6 166.90 Hz 17.1 % <- base mode 6 156.00 Hz 17.6 % (+7.0 % in frequency, correlation 1.00)\n";
+    "      mode 2 33.75 Hz 65.2 % <- base mode 2 31.25 Hz 64.1 % (+8.0 % in frequency, likeness 1.00)\n"
+    "      mode 6 166.90 Hz 17.1 % <- base mode 6 156.00 Hz 17.6 % (+7.0 % in frequency, likeness 1.00)\n";
 
 // The README's example as written: the base is read, its files are not written.
 TEST(BaselineCommand, TheReadmeExample) {
@@ -581,6 +686,65 @@ TEST(BaselineCommand, TableAndPlotBesideTheReportsFiles) {
   Element svg = parse_xml(read_output(f.dir / "out/bracket-stiff/compare.svg"));
   EXPECT_NE(nullptr, by_id(svg, "t1-pairs"));
   EXPECT_TRUE(file_exists(f.dir / "out/bracket-stiff/modal_mass.svg"));
+}
+
+// --all-modes on the command line: compare.csv lists each of the example's 20 modes of either run
+// once (all pair, mode for mode but for the swapped 4 and 5); without a baseline and a table the
+// option could do nothing, which is a usage error.
+TEST(BaselineCommand, AllModesListsEveryMode) {
+  ExampleFolder f;
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "examples/bracket.out", "--table", "--all-modes", "-o", "out",
+                                            "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  EXPECT_EQ(README_EXAMPLE, r.output);
+  auto rows = parse_csv(read_output(f.dir / "out/bracket-stiff/compare.csv"));
+  ASSERT_EQ(21u, rows.size());
+  for (int mode = 1; mode <= 20; ++mode) {
+    const auto &row = rows[static_cast<std::size_t>(mode)];
+    EXPECT_EQ(std::to_string(mode), row[0]);
+    int base_mode = mode == 4 ? 5 : mode == 5 ? 4 : mode;
+    EXPECT_EQ(std::to_string(base_mode), row[2]);
+    EXPECT_EQ("paired", row[6]);
+  }
+  EXPECT_EQ("T1", rows[5][13]);
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"--all-modes", "--table", "examples/bracket.out"},
+        std::vector<std::string>{"--all-modes", "--baseline", "examples/bracket.out", "examples/bracket-stiff.out"}}) {
+    RunResult wrong = run_program(f.dir.path, "", with_arguments(arguments));
+    EXPECT_EQ(2, wrong.status);
+    EXPECT_EQ(0u, wrong.error.find("modalyx: --all-modes lists every mode in compare.csv: give --baseline and --table"))
+        << wrong.error;
+  }
+}
+
+// With --max-hz the comparison fades both runs' lines past the band's end, as the plot of one run
+// does: the lines at full strength end at the band's shares, which the headings give.
+TEST(BaselineCommand, ThePlotFadesTheLinesPastTheBand) {
+  ExampleFolder f;
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "examples/bracket.out", "--plot", "--max-hz", "300", "-o",
+                                            "out", "examples/bracket-stiff.out"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  Element root = parse_xml(read_output(f.dir / "out/bracket-stiff/compare.svg"));
+  // "T1 77.3 % (base 75.4 %), ...": the band's shares.
+  const std::array<std::array<double, 2>, 3> band = {{{77.3, 75.4}, {81.3, 81.0}, {84.9, 81.8}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string t = "t" + std::to_string(k + 1);
+    SCOPED_TRACE(t);
+    auto y_ticks = axis_ticks(*by_id(root, t + "-y-axis"), "y1");
+    for (const char *side : {"-report", "-base"}) {
+      const Element *full = by_id(root, t + side);
+      const Element *beyond = by_id(root, t + side + "-beyond");
+      ASSERT_NE(nullptr, full) << side;
+      ASSERT_NE(nullptr, beyond) << side;
+      EXPECT_EQ("", full->attribute("stroke-opacity"));
+      EXPECT_LT(std::stod(beyond->attribute("stroke-opacity")), 0.5);
+      std::string d = full->attribute("d");
+      double last_y = std::stod(d.substr(d.find_last_of('V') + 1));
+      EXPECT_NEAR(band[k][side[1] == 'b' ? 1 : 0], value_at(y_ticks, last_y, false), 0.1) << side;
+    }
+  }
 }
 
 // The base given again as a report, under any name, is a usage error: nothing is made.

@@ -94,7 +94,7 @@ TEST(ComparePairs, FrequencyChangeIsTheReportsAgainstTheBase) {
 }
 
 TEST(ComparePairs, UnlikeOrDistantModesAreNewAndGone) {
-  // The report's mode 1 moves the structure half in X, half in Y: likeness 0.5 with either.
+  // The report's mode 1 moves the structure half in X, half in Y: likeness 12/17 with the X mode.
   ModeColumns mixed = {0.6, 0.6, 0, 0, 0, 0};
   ModeColumns x = {0.8, 0, 0, 0, 0, 0};
   CompareMode far_y = mode_of(2, 100, BEND_Y);  // out of reach, for the totals of every column
@@ -104,7 +104,7 @@ TEST(ComparePairs, UnlikeOrDistantModesAreNewAndGone) {
   EXPECT_EQ(std::vector<long long>{1}, c.new_modes);
   EXPECT_EQ(std::vector<long long>{1}, c.gone_modes);
   ModeColumns ones = {1, 1, 1, 1, 1, 1};
-  EXPECT_NEAR(0.5, mode_likeness(base.modes[0], ones, mode_of(1, 10, mixed), ones), 1e-12);
+  EXPECT_NEAR(12.0 / 17, mode_likeness(base.modes[0], ones, mode_of(1, 10, mixed), ones), 1e-12);
 
   // Within a factor of 1.5 in frequency, either way, and no further.
   for (double hz : {15.0, 10.0 / 1.5}) {
@@ -121,6 +121,50 @@ TEST(ComparePairs, UnlikeOrDistantModesAreNewAndGone) {
   Comparison unchosen = compare_runs(y_only, run_of({mode_of(1, 30, BEND_Y)}, {{{}, {1}, {}}}), {true, false, true});
   EXPECT_TRUE(unchosen.new_modes.empty());
   EXPECT_TRUE(unchosen.gone_modes.empty());
+}
+
+// Likeness weighs the mass a mode carries as well as how it moves the structure: alike in shape
+// but carrying 0.4 % and 65.8 % of the direction's mass, two modes are far apart, and when such a
+// pair swaps order between the runs each mode is paired with the one that carries its mass.
+TEST(ComparePairs, LikenessWeighsMassSoSwappedSmallAndLargeModesAreNotPaired) {
+  ModeColumns ones = {1, 1, 1, 1, 1, 1};
+  auto x_mode = [](long long mode, double hz, double share) {
+    return mode_of(mode, hz, {std::sqrt(share), 0, 0, 0, 0, 0});
+  };
+  struct Case {
+    const char *what;
+    CompareMode a, b;
+    double likeness;
+  };
+  ModeColumns half_x = {std::sqrt(0.3), 0, 0, 0, 0, 0};
+  ModeColumns half_x_minus = {-std::sqrt(0.3), 0, 0, 0, 0, 0};
+  ModeColumns x_and_y = {std::sqrt(0.15), std::sqrt(0.15), 0, 0, 0, 0};
+  const Case cases[] = {
+      {"equal", x_mode(1, 10, 0.658), x_mode(1, 10, 0.658), 1.0},
+      {"the sign of a whole mode", mode_of(1, 10, half_x), mode_of(1, 10, half_x_minus), 1.0},
+      // 1 - (sqrt(0.658) - sqrt(0.004))² / (0.658 + 0.004)
+      {"0.4 % and 65.8 %", x_mode(1, 10, 0.004), x_mode(1, 10, 0.658),
+       1 - std::pow(std::sqrt(0.658) - std::sqrt(0.004), 2) / 0.662},
+      {"twice the mass", x_mode(1, 10, 0.2), x_mode(1, 10, 0.4), 2 * std::sqrt(2.0) / 3},
+      {"the same mass, moved half to Y", mode_of(1, 10, half_x), mode_of(1, 10, x_and_y), std::sqrt(0.5)},
+  };
+  for (const Case &k : cases) EXPECT_NEAR(k.likeness, mode_likeness(k.a, ones, k.b, ones), 1e-12) << k.what;
+
+  // Two X modes 1 Hz apart that swap their masses: each finds the one that carries its mass.
+  CompareMode far = mode_of(9, 500, {0.1, 0.9, 0.9, 0.9, 0.9, 0.9});
+  CompareRun base = run_of({x_mode(1, 10, 0.658), x_mode(2, 11, 0.004), far}, {{{1}, {}, {}}});
+  CompareRun report = run_of({x_mode(1, 10, 0.004), x_mode(2, 11, 0.658), far}, {{{2}, {}, {}}});
+  EXPECT_LT(mode_likeness(base.modes[0], base.totals, report.modes[0], report.totals), 0.2);
+  Comparison c = compare_runs(base, report);
+  EXPECT_EQ("1->2", pairs_of(c));
+  EXPECT_TRUE(c.new_modes.empty());
+  EXPECT_TRUE(c.gone_modes.empty());
+  // Main modes of a size in one run and small in the other: no partner.
+  CompareRun shrunk = run_of({x_mode(1, 10, 0.004), x_mode(2, 30, 0.658), far}, {{{2}, {}, {}}});
+  c = compare_runs(base, shrunk);
+  EXPECT_EQ("", pairs_of(c));
+  EXPECT_EQ(std::vector<long long>{1}, c.gone_modes);
+  EXPECT_EQ(std::vector<long long>{2}, c.new_modes);
 }
 
 TEST(ComparePairs, OneToOneByLikenessThenFrequencyChangeThenModeNumber) {

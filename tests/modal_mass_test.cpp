@@ -68,12 +68,52 @@ struct Plot {
     if (log) return x0 + (std::log10(hz) - std::log10(v0)) / (std::log10(v1) - std::log10(v0)) * (x1 - x0);
     return x0 + (hz - v0) / (v1 - v0) * (x1 - x0);
   }
+  // Between the neighbouring labelled ticks: the share axis may stretch a band, linear within
+  // each of its parts, whose ends are ticks.
   double percent_at(double y) const {
-    auto [y0, v0] = y_ticks.front();
-    auto [y1, v1] = y_ticks.back();
+    std::size_t i = 1;
+    while (i + 1 < y_ticks.size() && y < y_ticks[i].first) ++i;
+    auto [y0, v0] = y_ticks[i - 1];
+    auto [y1, v1] = y_ticks[i];
     return v0 + (y - y0) / (y1 - y0) * (v1 - v0);
   }
+  // The frequency at the right end of the plot area (its frame): where the axis ends.
+  double axis_end_hz() const;
 };
+
+double Plot::axis_end_hz() const {
+  const Element *frame = by_id(root, "frame");
+  if (frame == nullptr) throw std::runtime_error("no frame");
+  double right = std::stod(frame->attribute("x")) + std::stod(frame->attribute("width"));
+  auto [x0, v0] = x_ticks.front();
+  auto [x1, v1] = x_ticks.back();
+  if (log) return std::pow(10.0, std::log10(v0) + (right - x0) / (x1 - x0) * (std::log10(v1) - std::log10(v0)));
+  return v0 + (right - x0) / (x1 - x0) * (v1 - v0);
+}
+
+// Where direction k's line ends, and where its end marker stands: at the end, or in a column
+// beside it with a thin line from the end when markers would overlap.
+struct EndMark {
+  double x, y;                // the line's end
+  double marker_x, marker_y;  // the marker's centre
+};
+EndMark end_mark(const Element &root, std::size_t k) {
+  std::string id = "t" + std::to_string(k + 1) + "-end";
+  const Element *marker = by_id(root, id);
+  if (marker == nullptr) throw std::runtime_error("no " + id);
+  EndMark e{};
+  if (std::sscanf(marker->attribute("d").c_str(), "M%lf %lf", &e.marker_x, &e.marker_y) != 2)
+    throw std::runtime_error("no place for " + id);
+  e.x = e.marker_x;
+  e.y = e.marker_y;
+  if (const Element *leader = by_id(root, id + "-leader")) {
+    e.x = std::stod(leader->attribute("x1"));
+    e.y = std::stod(leader->attribute("y1"));
+    if (std::stod(leader->attribute("x2")) != e.marker_x || std::stod(leader->attribute("y2")) != e.marker_y)
+      throw std::runtime_error(id + ": the leader does not reach the marker");
+  }
+  return e;
+}
 
 Plot read_plot(const std::string &svg) {
   Plot plot;
@@ -86,6 +126,16 @@ Plot read_plot(const std::string &svg) {
   plot.y_ticks = axis_ticks(*y_axis, "y1");
   if (plot.x_ticks.size() < 2 || plot.y_ticks.size() < 2) throw std::runtime_error("too few ticks");
   return plot;
+}
+
+// The share a tenth of a pixel stands for where the share axis is least stretched: steps are
+// drawn to a tenth of a pixel.
+double tenth_of_a_pixel(const Plot &plot) {
+  double most = 0;
+  for (std::size_t i = 1; i < plot.y_ticks.size(); ++i)
+    most = std::fmax(most, (plot.y_ticks[i].second - plot.y_ticks[i - 1].second) /
+                               std::fabs(plot.y_ticks[i].first - plot.y_ticks[i - 1].first));
+  return std::fmax(0.05, most * 0.1 + 1e-9);
 }
 
 // A series' levels: (x where the level begins, y), from path data of M, H and V only.
@@ -410,24 +460,19 @@ TEST(Plot, StepsCriterionAndCrossingsMatchTheFigures) {
       auto levels = steps(series->attribute("d"));
       EXPECT_NEAR(c.start[k], plot.percent_at(levels.front().second), 0.05) << "T" << k + 1 << " begins";
       for (std::size_t mode = 0; mode < c.shares.size(); ++mode) {
-        if (c.hz[mode] < plot.x_ticks.front().second || c.hz[mode] > plot.x_ticks.back().second) continue;
-        EXPECT_NEAR(c.shares[mode][k], level_after(plot, levels, c.hz[mode]), 0.05)
+        if (c.hz[mode] < plot.x_ticks.front().second || c.hz[mode] > plot.axis_end_hz()) continue;
+        EXPECT_NEAR(c.shares[mode][k], level_after(plot, levels, c.hz[mode]), tenth_of_a_pixel(plot))
             << "T" << k + 1 << " mode " << mode + 1;
       }
       // The line ends at the last mode on the axis, with a marker there: no step runs past it.
       std::size_t last = 0;
       for (std::size_t mode = 0; mode < c.shares.size(); ++mode)
-        if (c.hz[mode] >= plot.x_ticks.front().second && c.hz[mode] <= plot.x_ticks.back().second &&
-            c.hz[mode] >= c.hz[last])
+        if (c.hz[mode] >= plot.x_ticks.front().second && c.hz[mode] <= plot.axis_end_hz() && c.hz[mode] >= c.hz[last])
           last = mode;
       EXPECT_NEAR(plot.x_of(c.hz[last]), rightmost(series->attribute("d")), 0.1) << "T" << k + 1;
-      const Element *end = by_id(plot.root, "t" + std::to_string(k + 1) + "-end");
-      ASSERT_NE(nullptr, end) << "T" << k + 1;
-      double end_x = 0;
-      double end_y = 0;
-      ASSERT_EQ(2, std::sscanf(end->attribute("d").c_str(), "M%lf %lf", &end_x, &end_y));
-      EXPECT_NEAR(plot.x_of(c.hz[last]), end_x, 0.1) << "T" << k + 1;
-      EXPECT_NEAR(c.shares[last][k], plot.percent_at(end_y), 0.05) << "T" << k + 1;
+      EndMark end = end_mark(plot.root, k);
+      EXPECT_NEAR(plot.x_of(c.hz[last]), end.x, 0.1) << "T" << k + 1;
+      EXPECT_NEAR(c.shares[last][k], plot.percent_at(end.y), tenth_of_a_pixel(plot)) << "T" << k + 1;
 
       const Element *marker = by_id(plot.root, "t" + std::to_string(k + 1) + "-criterion");
       EXPECT_EQ(c.crossing[k] != 0, marker != nullptr) << "T" << k + 1;
@@ -645,7 +690,10 @@ TEST(Plot, FreeFreeModelLeavesTheNearZeroModesOffTheAxis) {
   EXPECT_TRUE(plot.log);
   std::vector<std::string> labels;
   for (const Element &label : by_id(plot.root, "x-axis")->children.at(2).children) labels.push_back(label.text);
-  EXPECT_EQ((std::vector<std::string>{"10", "100", "1 k", "10 k"}), labels);
+  EXPECT_EQ((std::vector<std::string>{"10", "20", "50", "100", "200", "500", "1 k"}), labels);
+  // The subtitle gives the first elastic mode's frequency, not the near-zero modes' 0.00 Hz.
+  EXPECT_EQ("12 modes (6 near-zero), first elastic mode at 12.00 Hz, last at 1500.00 Hz, total mass 386.040 lbm",
+            all_text(*by_id(plot.root, "subtitle")));
   for (std::size_t k = 0; k < 3; ++k) {
     auto levels = steps(by_id(plot.root, "t" + std::to_string(k + 1))->attribute("d"));
     EXPECT_NEAR(carried[k], plot.percent_at(levels.front().second), 0.05) << "T" << k + 1;
@@ -699,8 +747,8 @@ TEST(Plot, BandLineAndChosenDirections) {
   struct Case {
     double max_hz;
     std::array<bool, 3> chosen;
-    double axis_end;
-  } cases[] = {{50, {true, true, true}, 1000}, {5000, {true, false, true}, 10000}};
+    double reach;  // the axis ends just past it
+  } cases[] = {{50, {true, true, true}, 400}, {5000, {true, false, true}, 5000}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.max_hz);
     s.settings.max_hz = c.max_hz;
@@ -708,15 +756,17 @@ TEST(Plot, BandLineAndChosenDirections) {
     std::string svg;
     modalyx::write_plot(s, modalyx::Subject{"r.out", true, "", "ok", ""}, svg);
     Plot plot = read_plot(svg);
-    EXPECT_EQ(c.axis_end, plot.x_ticks.back().second);
+    EXPECT_GT(plot.axis_end_hz(), c.reach);
+    EXPECT_LT(plot.axis_end_hz(), c.reach * 1.25);
     const Element *band = by_id(plot.root, "max-hz");
     ASSERT_NE(nullptr, band) << svg;
     std::vector<const Element *> lines = all(*band, "line");
     ASSERT_EQ(1u, lines.size());
     EXPECT_NEAR(plot.x_of(c.max_hz), std::stod(lines[0]->attribute("x1")), 0.1);
     EXPECT_EQ(lines[0]->attribute("x1"), lines[0]->attribute("x2"));
-    std::size_t legend_lines = 0;
-    for (const Element &line : by_id(plot.root, "legend")->children) legend_lines += line.name == "text";
+    std::size_t legend_lines = 0;  // the directions' (the stretched share axis has its own)
+    for (const Element &line : by_id(plot.root, "legend")->children)
+      legend_lines += line.name == "text" && line.attribute("id") != "stretch";
     EXPECT_EQ(static_cast<std::size_t>(c.chosen[0] + c.chosen[1] + c.chosen[2]), legend_lines);
     for (std::size_t k = 0; k < 3; ++k) {
       std::string t = "t" + std::to_string(k + 1);
@@ -726,7 +776,10 @@ TEST(Plot, BandLineAndChosenDirections) {
                 all_text(*by_id(plot.root, "legend")).find("T" + std::to_string(k + 1) + "  ") != std::string::npos)
           << t;
       if (c.chosen[k]) {
-        EXPECT_NEAR(plot.x_of(400), rightmost(by_id(plot.root, t)->attribute("d")), 0.1) << t;
+        // Past the band's end the line goes on, faded.
+        const Element *beyond = by_id(plot.root, t + "-beyond");
+        EXPECT_EQ(c.max_hz < 400, beyond != nullptr) << t;
+        EXPECT_NEAR(plot.x_of(400), rightmost((beyond ? beyond : by_id(plot.root, t))->attribute("d")), 0.1) << t;
       }
     }
   }
@@ -745,4 +798,144 @@ TEST(Plot, BandAndDirectionsFromTheCommandLine) {
   EXPECT_EQ(nullptr, by_id(plot.root, "t2"));
   EXPECT_EQ(nullptr, by_id(plot.root, "t2-mode-1"));
   EXPECT_NE(nullptr, by_id(plot.root, "t3"));
+}
+
+namespace {
+
+// The share a legend line gives: "T1  75.4 % of 10.000 lbm, ..." in the legend's text.
+double legend_share(const Element &root, std::size_t k) {
+  std::string legend = all_text(*by_id(root, "legend"));
+  std::size_t at = legend.find("T" + std::to_string(k + 1) + "  ");
+  if (at == std::string::npos) throw std::runtime_error("no legend line for T" + std::to_string(k + 1));
+  return std::stod(legend.substr(at + 4));
+}
+
+// The texts drawn in the plot area and about it, without the title, the axes' labels, the legend
+// and the notes: the labels that the criterion line must not strike through.
+std::vector<TextBox> labels_in_picture(const Element &root) {
+  return text_boxes(root, {"title", "subtitle", "key", "x-axis", "y-axis", "legend", "notes"});
+}
+
+}  // namespace
+
+// The frequency axis ends just past the last mode, or the band's end when that lies past them: the
+// last of them stands in the right tenth of the width, not two thirds along with a third empty.
+TEST(Plot, TheAxisEndsJustPastTheLastModeOrTheBand) {
+  const std::string example = read_file(source_path("examples/bracket.out"));
+  struct Case {
+    const char *what;
+    std::string text;
+    std::vector<std::string> options;
+    double reach;  // the last mode, or the band's end
+    bool log;
+  } cases[] = {
+      {"the example, logarithmic", example, {}, 1250, true},
+      {"a band past the modes", example, {"--max-hz", "5000"}, 5000, true},
+      {"a band within them", example, {"--max-hz", "300"}, 1250, true},
+      {"linear under a decade", report({10, 12, 15, 18}, FOUR_MODES, MASSES), {}, 18, false},
+      {"from below 1 Hz", report({0.5, 10, 20, 40}, FOUR_MODES, MASSES), {}, 40, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Outputs o = run_on(c.text, "r.out", c.options);
+    ASSERT_EQ(0, o.run.status) << o.run.error;
+    Plot plot = read_plot(o.plot);
+    EXPECT_EQ(c.log, plot.log);
+    const Element *frame = by_id(plot.root, "frame");
+    ASSERT_NE(nullptr, frame);
+    double left = std::stod(frame->attribute("x"));
+    double width = std::stod(frame->attribute("width"));
+    double along = (plot.x_of(c.reach) - left) / width;
+    EXPECT_GT(along, 0.9) << plot.axis_end_hz();
+    EXPECT_LT(along, 0.985) << plot.axis_end_hz();
+    EXPECT_GT(plot.axis_end_hz(), c.reach);
+  }
+}
+
+// The band where the criterion decides is stretched (the legend says how much), so that the three
+// directions' ends, a per cent or so apart, stand apart: their markers do not pile up, each still
+// tied to its line's end at the summary's share. No label is struck through by the criterion line,
+// also where a low criterion would run through the crossings' labels.
+TEST(Plot, TheDecidingBandIsStretchedTheEndsStandApartAndNoLabelIsStruck) {
+  struct Case {
+    const char *criterion;
+    double band_low;  // NaN: not stretched
+    const char *stretch;
+  } cases[] = {{"90", 80, "share axis: 80 to 100 % (shaded) drawn 4 times taller than the rest"},
+               {"80", 70, "share axis: 70 to 100 % (shaded) drawn 2.3 times taller than the rest"},
+               {"15", NAN, ""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.criterion);
+    Outputs o = run_on(read_file(source_path("examples/bracket.out")), "bracket.out", {"--criterion", c.criterion});
+    ASSERT_EQ(0, o.run.status) << o.run.error;
+    Plot plot = read_plot(o.plot);
+    const Element *stretch = by_id(plot.root, "stretch");
+    if (std::isnan(c.band_low)) {
+      EXPECT_EQ(nullptr, stretch);
+    } else {
+      ASSERT_NE(nullptr, stretch);
+      EXPECT_EQ(c.stretch, stretch->text);
+      // A per cent in the band is drawn as many times taller as the legend says.
+      auto y_at = [&](double percent) {
+        for (const auto &[y, v] : plot.y_ticks)
+          if (v == percent) return y;
+        ADD_FAILURE() << "no tick at " << percent;
+        return 0.0;
+      };
+      double band = (y_at(c.band_low) - y_at(100)) / (100 - c.band_low);
+      double below = (y_at(0) - y_at(c.band_low)) / c.band_low;
+      EXPECT_NEAR(std::stod(std::string(c.stretch).substr(std::string(c.stretch).find("drawn ") + 6)), band / below,
+                  0.05);
+    }
+    std::vector<EndMark> ends;
+    for (std::size_t k = 0; k < 3; ++k) {
+      ends.push_back(end_mark(plot.root, k));
+      EXPECT_NEAR(legend_share(plot.root, k), plot.percent_at(ends.back().y), 0.1) << "T" << k + 1;
+    }
+    for (std::size_t a = 0; a < 3; ++a)
+      for (std::size_t b = a + 1; b < 3; ++b)
+        EXPECT_GE(std::hypot(ends[a].marker_x - ends[b].marker_x, ends[a].marker_y - ends[b].marker_y), 12.0)
+            << "T" << a + 1 << " and T" << b + 1;
+    double criterion_y = std::stod(by_id(plot.root, "criterion")->children.at(0).attribute("y1"));
+    EXPECT_NEAR(std::stod(c.criterion), plot.percent_at(criterion_y), 0.05);
+    std::vector<TextBox> labels = labels_in_picture(plot.root);
+    EXPECT_GE(labels.size(), 8u);  // crossings, main modes, the criterion's name
+    for (const TextBox &label : labels)
+      EXPECT_FALSE(label.top < criterion_y && criterion_y < label.bottom) << label.text->text;
+  }
+}
+
+// With --max-hz the lines past the band's end are faded: the line at full strength ends at the
+// band's share, which the legend gives, and the faded rest goes on to the last mode's.
+TEST(Plot, PastTheBandTheLinesAreFadedAndTheLegendReadsTheFullLine) {
+  Outputs o = run_on(read_file(source_path("examples/bracket.out")), "bracket.out", {"--max-hz", "300"});
+  ASSERT_EQ(0, o.run.status) << o.run.error;
+  Plot plot = read_plot(o.plot);
+  const std::array<double, 3> band = {75.4, 81.0, 81.8};   // the summary's, up to 300 Hz
+  const std::array<double, 3> every = {92.7, 92.3, 91.8};  // of every mode
+  for (std::size_t k = 0; k < 3; ++k) {
+    std::string t = "t" + std::to_string(k + 1);
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(band[k], legend_share(plot.root, k), 1e-9);
+    auto full = steps(by_id(plot.root, t)->attribute("d"));
+    EXPECT_NEAR(band[k], plot.percent_at(full.back().second), 0.06);
+    EXPECT_NEAR(plot.x_of(300), rightmost(by_id(plot.root, t)->attribute("d")), 0.1);
+    const Element *beyond = by_id(plot.root, t + "-beyond");
+    ASSERT_NE(nullptr, beyond);
+    EXPECT_LT(std::stod(beyond->attribute("stroke-opacity")), 0.5);
+    auto faded = steps(beyond->attribute("d"));
+    EXPECT_NEAR(plot.x_of(300), faded.front().first, 0.1);
+    EXPECT_NEAR(band[k], plot.percent_at(faded.front().second), 0.06);
+    EXPECT_NEAR(every[k], plot.percent_at(faded.back().second), 0.06);
+    EXPECT_LT(std::stod(by_id(plot.root, t + "-end")->attribute("opacity")), 0.5);
+    EXPECT_EQ("", by_id(plot.root, t)->attribute("stroke-opacity"));
+  }
+  EXPECT_NE(std::string::npos, all_text(*by_id(plot.root, "key")).find("faded: past the band"));
+  // A band past every mode fades nothing.
+  Outputs wide = run_on(read_file(source_path("examples/bracket.out")), "bracket.out", {"--max-hz", "5000"});
+  Plot all_in = read_plot(wide.plot);
+  for (const char *t : {"t1", "t2", "t3"}) {
+    EXPECT_EQ(nullptr, by_id(all_in.root, std::string(t) + "-beyond")) << t;
+    EXPECT_EQ("", by_id(all_in.root, std::string(t) + "-end")->attribute("opacity")) << t;
+  }
 }

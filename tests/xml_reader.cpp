@@ -1,9 +1,11 @@
 #include "xml_reader.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 namespace testing_support {
 namespace {
@@ -223,6 +225,46 @@ std::vector<std::pair<double, double>> axis_ticks(const Element &axis, const cha
   if (lines == nullptr || labels == nullptr || lines->children.size() != labels->children.size()) return out;
   for (std::size_t i = 0; i < lines->children.size(); ++i)
     out.emplace_back(std::stod(lines->children[i].attribute(coordinate)), tick_value(labels->children[i].text));
+  return out;
+}
+
+namespace {
+
+// The number of characters of UTF-8 text.
+double characters(const std::string &text) {
+  double n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+void collect_boxes(const Element &e, double font, std::string anchor, const std::vector<std::string> &skip,
+                   std::vector<TextBox> &out) {
+  for (const std::string &id : skip)
+    if (e.attribute("id") == id) return;
+  if (!e.attribute("font-size").empty()) font = std::stod(e.attribute("font-size"));
+  if (!e.attribute("text-anchor").empty()) anchor = e.attribute("text-anchor");
+  if (e.name == "text") {
+    double length = characters(e.text) * 0.6 * font;
+    double shift = anchor == "middle" ? length / 2 : anchor == "end" ? length : 0;
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(e.attribute("transform").c_str(), "translate(%lf %lf) rotate(-90)", &x, &y) == 2) {
+      // Written upwards: along the page from y up, the glyphs left of x.
+      out.push_back(TextBox{&e, x - 0.8 * font, y - length + shift, x + 0.25 * font, y + shift});
+    } else if (!e.attribute("x").empty()) {
+      x = std::stod(e.attribute("x"));
+      y = std::stod(e.attribute("y"));
+      out.push_back(TextBox{&e, x - shift, y - 0.75 * font, x - shift + length, y + 0.2 * font});
+    }
+  }
+  for (const Element &child : e.children) collect_boxes(child, font, anchor, skip, out);
+}
+
+}  // namespace
+
+std::vector<TextBox> text_boxes(const Element &e, const std::vector<std::string> &skip) {
+  std::vector<TextBox> out;
+  collect_boxes(e, 16, "start", skip, out);
   return out;
 }
 

@@ -32,4 +32,14 @@ double tick_value(const std::string &label);
 // read, and the texts of its "labels" group, in order; empty when the two do not match.
 std::vector<std::pair<double, double>> axis_ticks(const Element &axis, const char *coordinate);
 
+// Where a text element of an SVG plot stands, roughly: its box from its place, font size
+// (inherited) and anchor, about 0.6 of the font size per character; a text written upwards
+// (transform="translate(x y) rotate(-90)") stands on its side.
+struct TextBox {
+  const Element *text;
+  double left, top, right, bottom;
+};
+// The text elements under e, skipping those inside elements whose id is in skip.
+std::vector<TextBox> text_boxes(const Element &e, const std::vector<std::string> &skip = {});
+
 }  // namespace testing_support

@@ -9,7 +9,8 @@ std::vector<ExtraFile> extra_files(const Options &options, ReportKind kind) {
   std::vector<ExtraFile> files;
   if (options.table || kind != ReportKind::own) files.push_back({OUTPUT_TABLE, write_table});
   if (options.plot) files.push_back({OUTPUT_PLOT, write_plot});
-  if (options.baseline && options.table) files.push_back({OUTPUT_COMPARE_TABLE, write_compare_table});
+  if (options.baseline && options.table)
+    files.push_back({OUTPUT_COMPARE_TABLE, options.all_modes ? write_compare_every_mode : write_compare_table});
   if (options.baseline && options.plot) files.push_back({OUTPUT_COMPARE_PLOT, write_compare_plot});
   return files;
 }

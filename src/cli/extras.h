@@ -15,9 +15,9 @@ struct ExtraFile {
   Writer writer;  // what writes it from the report's survey
 };
 
-// modal_mass.csv with --table, modal_mass.svg with --plot, and with --baseline compare.csv and
-// compare.svg beside them, in that order. Another solver's report gets none of the seven files of
-// this solver's: its modal_mass.csv takes their place, asked for or not.
+// modal_mass.csv with --table, modal_mass.svg with --plot, and with --baseline compare.csv (of every
+// mode with --all-modes) and compare.svg beside them, in that order. Another solver's report gets
+// none of the seven files of this solver's: its modal_mass.csv takes their place, asked for or not.
 std::vector<ExtraFile> extra_files(const Options &options, ReportKind kind);
 
 // Every file a report of any kind may get beside the seven: what the check that no output

@@ -188,6 +188,8 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
       o.null_separated = true;
     } else if (options && std::strcmp(arg, "--summary-only") == 0) {
       o.summary_only = true;
+    } else if (options && std::strcmp(arg, "--all-modes") == 0) {
+      o.all_modes = true;
     } else if (options && std::strcmp(arg, "--table") == 0) {
       o.table = true;
     } else if (options && std::strcmp(arg, "--plot") == 0) {
@@ -218,6 +220,8 @@ CommandLine read_command_line(int count, const char *const *args, const path_rul
   // An option that could do nothing is a mistake to tell, not to ignore.
   if (o.null_separated && o.files_from.empty())
     return usage_error("-0 separates the names of a list: give --files-from", "");
+  if (o.all_modes && !(o.baseline && o.table))
+    return usage_error("--all-modes lists every mode in compare.csv: give --baseline and --table", "");
   return line;
 }
 

@@ -30,6 +30,7 @@ struct Options {
   bool summary_only = false;                         // --summary-only: no folder or file is made
   std::optional<std::string> stdin_name;             // --stdin-name NAME for the report read from "-"
   std::optional<std::string> baseline;               // --baseline BASE: each report compared with it
+  bool all_modes = false;                            // --all-modes: compare.csv lists every mode
   bool replace = false;                  // --replace: a folder under -o holding another report's files is taken over
   std::optional<UnitSystem> units;       // --units: the model's unit system
   int step = 1;                          // --step K: the frequency step read from a report that holds several

@@ -66,6 +66,8 @@ const char *const USAGE =
     "      --baseline BASE   compare each report with the report BASE (its files are not\n"
     "                        written): the shares and criterion of both, and their main modes\n"
     "                        paired; with --table and --plot also compare.csv and compare.svg\n"
+    "      --all-modes       with --baseline and --table: compare.csv lists every mode of either\n"
+    "                        run, paired or not, with its frequency change and likeness\n"
     "      --html FILE       also write FILE, one self-contained HTML page of the whole run: the\n"
     "                        verdict, a table of every report (shares, where the criterion is\n"
     "                        reached, changes against --baseline), the failed reports and each\n"

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "common/number_forms.h"
 #include "survey/forms.h"
@@ -40,6 +42,25 @@ bool pairing_basis(const CompareRun &run) {
                                            [](double total) { return total > 0 && std::isfinite(total); });
 }
 
+// The runs' basis for pairing, as compare_with judges it.
+bool both_have_basis(const CompareRun &b, const CompareRun &r) { return pairing_basis(b) && pairing_basis(r); }
+
+// A mode's frequency and its shares of the run's own mass in every direction.
+void every_figure(const CompareRun &run, const CompareMode &m, double *hz,
+                  std::array<double, COMPARE_DIRECTIONS> *percent) {
+  *hz = m.hz;
+  for (std::size_t k = 0; k < COMPARE_DIRECTIONS; ++k) {
+    double share = m.effective_mass[k] / run.mass[k] * 100.0;
+    (*percent)[k] = std::isfinite(share) ? share : NONE;
+  }
+}
+
+// How a mode without a partner stands: near-zero or at or below 0 Hz, it takes no part.
+Partnered unpaired(const CompareRun &run, const CompareMode &m, Partnered otherwise) {
+  bool at_or_below_zero = std::isfinite(m.hz) && m.hz <= 0;
+  return at_or_below_zero || among(run.near_zero, m.mode) ? Partnered::not_paired : otherwise;
+}
+
 }  // namespace
 
 BaselineView compare_with(const Baseline &base, const Survey &report) {
@@ -53,7 +74,7 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
   view.comparison = compare_runs(b, r, chosen);
   // Without the tables pairing reads, every main mode would be called new or gone: say instead that
   // none could be paired.
-  bool basis = pairing_basis(b) && pairing_basis(r);
+  bool basis = both_have_basis(b, r);
   if (!basis) {
     view.comparison = Comparison{};
     view.notes.push_back(std::string("no mode could be paired: the ") + (pairing_basis(b) ? "report" : "base") +
@@ -109,6 +130,71 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
                          "): each run's shares are of its own mass");
   }
   return view;
+}
+
+std::vector<ModeRow> every_mode(const BaselineView &view, const Survey &report) {
+  std::vector<ModeRow> rows;
+  if (!view.compared) return rows;
+  const CompareRun &b = *view.base->survey.compare;
+  const CompareRun &r = *report.compare;
+  bool basis = both_have_basis(b, r);
+  std::vector<ModePair> pairs = basis ? pair_every_mode(b, r, view.comparison) : std::vector<ModePair>{};
+  std::map<long long, const ModePair *> by_mode;
+  std::map<long long, const ModePair *> by_base_mode;
+  for (const ModePair &p : pairs) {
+    by_mode.emplace(p.mode, &p);
+    by_base_mode.emplace(p.base_mode, &p);
+  }
+  std::map<long long, const CompareMode *> base_modes;  // the first of each number
+  for (const CompareMode &m : b.modes) base_modes.emplace(m.mode, &m);
+  const std::array<bool, COMPARE_DIRECTIONS> &chosen = report.settings.directions;
+  auto start = [&](ModeRow &row) {
+    row.hz = row.base_hz = row.frequency_change_percent = row.likeness = NONE;
+    row.percent.fill(NONE);
+    row.base_percent.fill(NONE);
+  };
+  auto mark_main = [&](ModeRow &row) {
+    for (std::size_t k = 0; k < COMPARE_DIRECTIONS; ++k)
+      row.main[k] = chosen[k] && ((row.mode && among(r.main_modes[k], *row.mode)) ||
+                                  (row.base_mode && among(b.main_modes[k], *row.base_mode)));
+  };
+  std::set<long long> seen;  // the report's mode numbers, each once
+  for (const CompareMode &m : r.modes) {
+    if (!seen.insert(m.mode).second) continue;
+    ModeRow row;
+    start(row);
+    row.mode = m.mode;
+    every_figure(r, m, &row.hz, &row.percent);
+    auto pair = by_mode.find(m.mode);
+    if (pair != by_mode.end()) {
+      row.base_mode = pair->second->base_mode;
+      every_figure(b, *base_modes.at(pair->second->base_mode), &row.base_hz, &row.base_percent);
+      row.frequency_change_percent = pair->second->frequency_change_percent;
+      row.likeness = pair->second->likeness;
+    } else {
+      row.partnered = basis ? unpaired(r, m, Partnered::added) : Partnered::no_basis;
+    }
+    mark_main(row);
+    rows.push_back(row);
+  }
+  for (const auto &[number, m] : base_modes) {
+    if (by_base_mode.count(number) != 0) continue;
+    ModeRow row;
+    start(row);
+    row.base_mode = number;
+    every_figure(b, *m, &row.base_hz, &row.base_percent);
+    row.partnered = basis ? unpaired(b, *m, Partnered::gone) : Partnered::no_basis;
+    mark_main(row);
+    rows.push_back(row);
+  }
+  // By the report's mode, a base mode alone by its own number, after the report's mode of that number.
+  std::stable_sort(rows.begin(), rows.end(), [](const ModeRow &x, const ModeRow &y) {
+    long long kx = x.mode ? *x.mode : *x.base_mode;
+    long long ky = y.mode ? *y.mode : *y.base_mode;
+    if (kx != ky) return kx < ky;
+    return x.mode.has_value() && !y.mode.has_value();
+  });
+  return rows;
 }
 
 }  // namespace modalyx

@@ -42,6 +42,24 @@ struct CompareRow {
   double likeness = 0;                  // when paired
 };
 
+// One mode of either run in the table of every mode (compare.csv with --all-modes), beside its
+// partner when it has one. Frequencies and shares are NaN where unknown or where the side is empty.
+struct ModeRow {
+  std::optional<long long> mode;  // the report's
+  double hz = 0;
+  std::array<double, COMPARE_DIRECTIONS> percent{};  // of the report's own mass in each direction
+  std::optional<long long> base_mode;
+  double base_hz = 0;
+  std::array<double, COMPARE_DIRECTIONS> base_percent{};
+  // paired; added or gone for a mode without a partner; not_paired for a near-zero one (or at or
+  // below 0 Hz); no_basis when a run lacks the tables that pairing reads.
+  Partnered partnered = Partnered::paired;
+  double frequency_change_percent = 0;  // when paired
+  double likeness = 0;                  // when paired
+  // The chosen directions in which either side is a main mode of its run.
+  std::array<bool, COMPARE_DIRECTIONS> main{};
+};
+
 // What a record of a report says about its baseline.
 struct BaselineView {
   const Baseline *base = nullptr;
@@ -58,5 +76,11 @@ constexpr double MASS_DIFFERENCE = 1.0;  // per cent between the runs' masses th
 // The report's comparison with base. Nothing is compared when either survey lacks what
 // SurveySettings::compare keeps.
 BaselineView compare_with(const Baseline &base, const Survey &report);
+
+// Every mode of both runs (compare.h: pair_every_mode), the pairs of the main modes among them as
+// view has them, by the report's mode number; a mode of the base without a partner stands where its
+// own number would among the report's, after a report's mode of that number. Empty when nothing
+// was compared.
+std::vector<ModeRow> every_mode(const BaselineView &view, const Survey &report);
 
 }  // namespace modalyx

@@ -20,6 +20,18 @@ double root(double mass) {
 
 bool usable_total(double total) { return std::isfinite(total) && total > 0; }
 
+// A mode's value in column c: the root of its effective mass, which weighs it by the mass it
+// carries whatever the eigenvectors' normalisation, signed as its participation factor when both
+// modes have factors; the factor itself where the effective mass is no usable number.
+double column_value(const CompareMode &m, std::size_t c, bool signed_factors) {
+  double magnitude = root(m.effective_mass[c]);
+  if (!signed_factors) return magnitude;
+  double factor = (*m.participation)[c];
+  if (!std::isfinite(factor)) return NONE;
+  if (!std::isfinite(magnitude)) return factor;
+  return std::copysign(magnitude, factor);
+}
+
 // A mode of a run by its number: the first row of that number.
 std::map<long long, std::size_t> by_number(const CompareRun &run) {
   std::map<long long, std::size_t> index;
@@ -80,85 +92,121 @@ double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const Co
   bool signed_factors = a.participation.has_value() && b.participation.has_value();
   ModeColumns u{};
   ModeColumns v{};
-  double u_most = 0;
-  double v_most = 0;
+  double most = 0;
   for (std::size_t c = 0; c < u.size(); ++c) {
     if (!usable_total(a_totals[c]) || !usable_total(b_totals[c])) continue;
-    double x = signed_factors ? (*a.participation)[c] : root(a.effective_mass[c]);
-    double y = signed_factors ? (*b.participation)[c] : root(b.effective_mass[c]);
-    x /= std::sqrt(a_totals[c]);
-    y /= std::sqrt(b_totals[c]);
+    double x = column_value(a, c, signed_factors) / std::sqrt(a_totals[c]);
+    double y = column_value(b, c, signed_factors) / std::sqrt(b_totals[c]);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     u[c] = x;
     v[c] = y;
-    u_most = std::max(u_most, std::fabs(x));
-    v_most = std::max(v_most, std::fabs(y));
+    most = std::max({most, std::fabs(x), std::fabs(y)});
   }
-  if (u_most == 0 || v_most == 0) return 0;
-  // Scaled to a largest value of 1 first, so that no square overflows or vanishes.
-  double dot = 0;
-  double uu = 0;
-  double vv = 0;
+  if (most == 0) return 0;
+  // Both scaled by one factor, so that no square overflows and their magnitudes still compare.
+  double difference = 0;  // |u - v|²
+  double sum = 0;         // |u + v|²
+  double norms = 0;       // |u|² + |v|²
   for (std::size_t c = 0; c < u.size(); ++c) {
-    double x = u[c] / u_most;
-    double y = v[c] / v_most;
-    dot += x * y;
-    uu += x * x;
-    vv += y * y;
+    double x = u[c] / most;
+    double y = v[c] / most;
+    difference += (x - y) * (x - y);
+    sum += (x + y) * (x + y);
+    norms += x * x + y * y;
   }
-  double r = dot * dot / (uu * vv);
-  return std::clamp(r, 0.0, 1.0);
+  return std::clamp(1 - std::min(difference, sum) / norms, 0.0, 1.0);
 }
+
+namespace {
+
+// The candidate pairs of two runs and their taking, one to one, in one order for every caller.
+class Pairing {
+ public:
+  Pairing(const CompareRun &base, const CompareRun &report)
+      : base_(base),
+        report_(report),
+        base_index_(by_number(base)),
+        report_index_(by_number(report)),
+        base_taken_(base.modes.size(), false),
+        report_taken_(report.modes.size(), false) {}
+
+  const std::map<long long, std::size_t> &base_index() const { return base_index_; }
+  const std::map<long long, std::size_t> &report_index() const { return report_index_; }
+
+  // Offers base mode b with report mode r (indices): a candidate when both may stand in a pair,
+  // their frequencies are within PAIR_FREQUENCY_FACTOR and they are alike enough.
+  void consider(std::size_t b, std::size_t r) {
+    const CompareMode &bm = base_.modes[b];
+    const CompareMode &rm = report_.modes[r];
+    if (!within_factor(bm.hz, rm.hz) || !pairable(base_, bm) || !pairable(report_, rm)) return;
+    if (base_index_.at(bm.mode) != b || report_index_.at(rm.mode) != r) return;  // a repeated number
+    double likeness = mode_likeness(bm, base_.totals, rm, report_.totals);
+    if (likeness < PAIR_LIKENESS) return;
+    ModePair pair{bm.mode, rm.mode, bm.hz, rm.hz, change_percent(bm.hz, rm.hz), likeness};
+    order_.push_back(Candidate{b, r, pair, std::llround(likeness * 1e9)});
+  }
+
+  // Marks a pair taken already, so that neither of its modes is taken again.
+  void taken(const ModePair &pair) {
+    base_taken_[base_index_.at(pair.base_mode)] = true;
+    report_taken_[report_index_.at(pair.mode)] = true;
+  }
+  bool base_taken(std::size_t b) const { return base_taken_[b]; }
+  bool report_taken(std::size_t r) const { return report_taken_[r]; }
+
+  // Takes the candidates one to one: highest likeness first (to nine decimals), then the smaller
+  // frequency change, then the lower mode number of the report, then of the base. Appends them to
+  // pairs, which is then by the report's mode number.
+  void take(std::vector<ModePair> &pairs) {
+    std::sort(order_.begin(), order_.end(), [](const Candidate &x, const Candidate &y) {
+      if (x.likeness_key != y.likeness_key) return x.likeness_key > y.likeness_key;
+      double dx = std::fabs(x.pair.frequency_change_percent);
+      double dy = std::fabs(y.pair.frequency_change_percent);
+      if (dx != dy) return dx < dy;
+      if (x.pair.mode != y.pair.mode) return x.pair.mode < y.pair.mode;
+      return x.pair.base_mode < y.pair.base_mode;
+    });
+    for (const Candidate &c : order_) {
+      if (base_taken_[c.base] || report_taken_[c.report]) continue;
+      base_taken_[c.base] = report_taken_[c.report] = true;
+      pairs.push_back(c.pair);
+    }
+    order_.clear();
+    std::sort(pairs.begin(), pairs.end(), [](const ModePair &x, const ModePair &y) {
+      return x.mode != y.mode ? x.mode < y.mode : x.base_mode < y.base_mode;
+    });
+  }
+
+ private:
+  const CompareRun &base_;
+  const CompareRun &report_;
+  std::map<long long, std::size_t> base_index_;
+  std::map<long long, std::size_t> report_index_;
+  std::vector<bool> base_taken_;
+  std::vector<bool> report_taken_;
+  std::vector<Candidate> order_;
+};
+
+}  // namespace
 
 Comparison compare_runs(const CompareRun &base, const CompareRun &report,
                         const std::array<bool, COMPARE_DIRECTIONS> &directions) {
   Comparison out;
-  auto base_index = by_number(base);
-  auto report_index = by_number(report);
-  std::vector<std::size_t> base_seekers = seekers(base, base_index, directions, out.gone_modes);
-  std::vector<std::size_t> report_seekers = seekers(report, report_index, directions, out.new_modes);
+  Pairing pairing(base, report);
+  std::vector<std::size_t> base_seekers = seekers(base, pairing.base_index(), directions, out.gone_modes);
+  std::vector<std::size_t> report_seekers = seekers(report, pairing.report_index(), directions, out.new_modes);
 
-  std::vector<Candidate> order;
-  auto consider = [&](std::size_t b, std::size_t r) {
-    const CompareMode &bm = base.modes[b];
-    const CompareMode &rm = report.modes[r];
-    if (!within_factor(bm.hz, rm.hz) || !pairable(base, bm) || !pairable(report, rm)) return;
-    if (base_index.at(bm.mode) != b || report_index.at(rm.mode) != r) return;  // a repeated number
-    double likeness = mode_likeness(bm, base.totals, rm, report.totals);
-    if (likeness < PAIR_LIKENESS) return;
-    ModePair pair{bm.mode, rm.mode, bm.hz, rm.hz, change_percent(bm.hz, rm.hz), likeness};
-    order.push_back(Candidate{b, r, pair, std::llround(likeness * 1e9)});
-  };
   for (std::size_t b : base_seekers) {
-    for (std::size_t r = 0; r < report.modes.size(); ++r) consider(b, r);
+    for (std::size_t r = 0; r < report.modes.size(); ++r) pairing.consider(b, r);
   }
   std::vector<bool> base_seeks(base.modes.size(), false);
   for (std::size_t b : base_seekers) base_seeks[b] = true;
   for (std::size_t r : report_seekers) {
     for (std::size_t b = 0; b < base.modes.size(); ++b) {
-      if (!base_seeks[b]) consider(b, r);  // else looked at from the base's side
+      if (!base_seeks[b]) pairing.consider(b, r);  // else looked at from the base's side
     }
   }
-
-  std::sort(order.begin(), order.end(), [](const Candidate &x, const Candidate &y) {
-    if (x.likeness_key != y.likeness_key) return x.likeness_key > y.likeness_key;
-    double dx = std::fabs(x.pair.frequency_change_percent);
-    double dy = std::fabs(y.pair.frequency_change_percent);
-    if (dx != dy) return dx < dy;
-    if (x.pair.mode != y.pair.mode) return x.pair.mode < y.pair.mode;
-    return x.pair.base_mode < y.pair.base_mode;
-  });
-
-  std::vector<bool> base_taken(base.modes.size(), false);
-  std::vector<bool> report_taken(report.modes.size(), false);
-  for (const Candidate &c : order) {
-    if (base_taken[c.base] || report_taken[c.report]) continue;
-    base_taken[c.base] = report_taken[c.report] = true;
-    out.pairs.push_back(c.pair);
-  }
-  std::sort(out.pairs.begin(), out.pairs.end(), [](const ModePair &x, const ModePair &y) {
-    return x.mode != y.mode ? x.mode < y.mode : x.base_mode < y.base_mode;
-  });
+  pairing.take(out.pairs);
 
   auto drop_paired = [](std::vector<long long> &unpaired, const std::vector<ModePair> &pairs, bool base_side) {
     unpaired.erase(std::remove_if(unpaired.begin(), unpaired.end(),
@@ -173,6 +221,29 @@ Comparison compare_runs(const CompareRun &base, const CompareRun &report,
   drop_paired(out.gone_modes, out.pairs, true);
   drop_paired(out.new_modes, out.pairs, false);
   return out;
+}
+
+std::vector<ModePair> pair_every_mode(const CompareRun &base, const CompareRun &report, const Comparison &main) {
+  Pairing pairing(base, report);
+  std::vector<ModePair> pairs = main.pairs;
+  for (const ModePair &pair : pairs) pairing.taken(pair);
+  // The report's modes by frequency, so that each base mode looks only at those within reach.
+  std::vector<std::size_t> by_hz;
+  for (std::size_t r = 0; r < report.modes.size(); ++r)
+    if (!pairing.report_taken(r) && pairable(report, report.modes[r])) by_hz.push_back(r);
+  std::sort(by_hz.begin(), by_hz.end(),
+            [&](std::size_t x, std::size_t y) { return report.modes[x].hz < report.modes[y].hz; });
+  for (std::size_t b = 0; b < base.modes.size(); ++b) {
+    const CompareMode &bm = base.modes[b];
+    if (pairing.base_taken(b) || !pairable(base, bm)) continue;
+    // A little wider than the factor, which consider() checks as compare_runs does.
+    double reach = PAIR_FREQUENCY_FACTOR * (1 + 1e-9);
+    auto from = std::lower_bound(by_hz.begin(), by_hz.end(), bm.hz / reach,
+                                 [&](std::size_t r, double hz) { return report.modes[r].hz < hz; });
+    for (auto at = from; at != by_hz.end() && report.modes[*at].hz <= bm.hz * reach; ++at) pairing.consider(b, *at);
+  }
+  pairing.take(pairs);
+  return pairs;
 }
 
 }  // namespace modalyx

@@ -13,7 +13,7 @@ constexpr int COMPARE_COLUMNS = 6;     // T1 T2 T3 R1 R2 R3
 constexpr int COMPARE_DIRECTIONS = 3;  // T1 T2 T3: the directions that have main modes
 
 constexpr double PAIR_FREQUENCY_FACTOR = 1.5;  // a partner's frequency is within this factor
-constexpr double PAIR_LIKENESS = 0.8;          // the least likeness of a pair
+constexpr double PAIR_LIKENESS = 0.9;          // the least likeness of a pair
 
 using ModeColumns = std::array<double, COMPARE_COLUMNS>;
 
@@ -51,12 +51,17 @@ struct Comparison {
   std::vector<long long> gone_modes;  // the base's main modes without a partner, ascending
 };
 
-// The squared cosine between the two modes' vectors of six, each value divided by the square root
-// of its column's total in its own run, so that rotations in other units do not outweigh
-// translations. Signed participation factors when both modes have them, else the roots of the
-// effective masses on both sides. A column whose total is not a positive number in either run, or
-// whose value is not a number on either side, is left out; no column left, or a vector of zeros,
-// gives 0. Never NaN.
+// How alike two modes are, from 0 to 1: 1 - min(|u - v|², |u + v|²) / (|u|² + |v|²), where u and v are
+// the two modes' vectors of six (T1 T2 T3 R1 R2 R3), each value the root of the mode's effective
+// mass in that column divided by the root of the column's total in its own run, so that rotations
+// in other units do not outweigh translations and |u|² is the share of the run's effective mass the
+// mode carries. It is 1 only for equal vectors and falls with a difference of magnitude as well as
+// of direction: a mode carrying 0.4 % and one carrying 65.8 % of the same direction are far apart.
+// When both modes have participation factors their signs sign the values, and the sign the solver
+// gave a whole mode changes nothing (the lesser of |u - v| and |u + v|); else the roots stand
+// unsigned on both sides. A column whose total is not a positive number in either run, or whose
+// value is not a number on either side, is left out; no column left, or a vector of zeros, gives
+// 0. Never NaN.
 double mode_likeness(const CompareMode &a, const ModeColumns &a_totals, const CompareMode &b,
                      const ModeColumns &b_totals);
 
@@ -72,5 +77,10 @@ bool among(const std::vector<long long> &modes, long long mode);
 // one of unknown frequency has no partner.
 Comparison compare_runs(const CompareRun &base, const CompareRun &report,
                         const std::array<bool, COMPARE_DIRECTIONS> &directions = {true, true, true});
+
+// Every mode of both runs paired as far as the rules go: the pairs of main (compare_runs) kept, then
+// the other modes of either run above 0 Hz and not near-zero paired among those left by the same
+// rules and order. By the report's mode number.
+std::vector<ModePair> pair_every_mode(const CompareRun &base, const CompareRun &report, const Comparison &main);
 
 }  // namespace modalyx

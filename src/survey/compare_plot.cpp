@@ -1,11 +1,16 @@
 // The comparison plot "compare.svg": for each chosen direction a panel with the running share of
 // the direction's mass in both runs against one frequency axis (the base lighter and dashed, so
-// that the two tell apart in black and white too), the criterion, and an arrow from each paired
-// main mode's step in the base to its partner's step in the report. Plain SVG 1.1 without script or
-// external references; coordinates in tenths of a pixel, steps on the same tenth merged.
+// that the two tell apart in black and white too), the criterion and where each run first reaches
+// it, and an arrow from each paired main mode's step in the base to its partner's step in the
+// report. The share axis stretches the band where the criterion decides, and with a band of
+// interest the lines past its end are faded, as in the plot of one run; the near-zero modes of
+// either run are left off the axis and named below. Plain SVG 1.1 without script or external
+// references; coordinates in tenths of a pixel, steps on the same tenth merged.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "survey/baseline.h"
@@ -22,6 +27,10 @@ constexpr double FIRST_PANEL = 84;  // the top of the first panel's heading
 constexpr double HEADING = 24;      // a panel's heading above its plot area
 constexpr double PANEL = 210;       // a plot area's height
 constexpr double GAP = 30;          // below a plot area, before the next heading
+constexpr double LINE = 20;         // between the lines of the legend
+constexpr double NOTE_STEP = 18;    // between the lines of the notes
+constexpr double CHAR_WIDTH = 6.2;  // about the widest digit of 11-pixel text, for keeping labels apart
+constexpr const char *FADED = "0.3";
 
 struct Colours {
   const char *id;
@@ -40,6 +49,12 @@ struct Run {
   const std::vector<long long> *near_zero;
 };
 
+// A place a label or mark takes in a panel, for later labels to keep clear of.
+struct Box {
+  double left, top, right, bottom;
+  bool overlaps(const Box &b) const { return left < b.right && b.left < right && top < b.bottom && b.top < bottom; }
+};
+
 class Drawing {
  public:
   Drawing(const Survey &report, const BaselineView &view, std::string &sink)
@@ -56,6 +71,10 @@ class Drawing {
   std::string &out;
   FrequencyAxis x_axis;  // one for every panel
   ShareAxis y_axis;      // the panel's being drawn
+  // In the panel being drawn: the marks and labels placed (kept clear of by every label) and the
+  // lines drawn (kept clear of while a place allows).
+  std::vector<Box> marks;
+  std::vector<Box> lines;
 
   void put(std::string_view text) { out += text; }
   void put_c(double value) { put_svg_coordinate(out, value); }
@@ -69,19 +88,32 @@ class Drawing {
   double x_of(double hz) const { return LEFT + x_axis.at(hz) * (RIGHT - LEFT); }
   double y_of(double top, double percent) const { return top + PANEL - y_axis.at(percent) * PANEL; }
 
-  // One frequency axis for both runs, chosen as the one-run plot chooses it.
+  // Where the band of interest ends across the panels: past it the lines are faded.
+  double band_x() const {
+    const std::optional<double> &max_hz = R.survey->settings.max_hz;
+    if (!max_hz) return RIGHT;
+    if (!x_axis.places(*max_hz)) return LEFT;
+    return std::clamp(x_of(*max_hz), LEFT, RIGHT);
+  }
+
+  // One frequency axis for both runs, chosen as the one-run plot chooses it: the modes other than
+  // the near-zero ones, and the band's end when it lies past them.
   void choose_x_axis() {
     double low = INFINITY;
     double high = -INFINITY;
     double low_positive = INFINITY;
+    auto take = [&](double hz) {
+      low = std::fmin(low, hz);
+      high = std::fmax(high, hz);
+      if (hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, hz);
+    };
     for (const Run *run : {&R, &B}) {
       for (const SurveyRow &row : run->survey->rows) {
-        if (!usable_hz(row.hz) || !placed(*run, row)) continue;
-        low = std::fmin(low, row.hz);
-        high = std::fmax(high, row.hz);
-        if (row.hz >= LEAST_LOG_HZ) low_positive = std::fmin(low_positive, row.hz);
+        if (usable_hz(row.hz) && !among(*run->near_zero, row.mode)) take(row.hz);
       }
     }
+    const std::optional<double> &max_hz = R.survey->settings.max_hz;
+    if (max_hz && usable_hz(*max_hz) && *max_hz > high && std::isfinite(high)) take(*max_hz);
     x_axis = frequency_axis(low, high, low_positive);
   }
 
@@ -98,7 +130,7 @@ class Drawing {
         high = std::fmax(high, share);
       }
     }
-    y_axis = share_axis(low, high, 5);
+    y_axis = share_axis(low, high, 5, R.survey->criterion);
   }
 
   void put_line(double x1, double y1, double x2, double y2, std::string_view attributes = "") {
@@ -110,26 +142,18 @@ class Drawing {
   // every panel.
   void put_x_axis(double bottom) {
     put(x_axis.log ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
-    int ticks = x_axis.ticks();
-    int every = ticks / 12 + 1;
     put("<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
-    for (int i = 0; i <= ticks; i += every) {
-      double x = LEFT + (RIGHT - LEFT) * i / ticks;
-      put_line(x, bottom, x, bottom + 5);
-    }
+    for (double hz : x_axis.ticks()) put_line(x_of(hz), bottom, x_of(hz), bottom + 5);
     put("</g>\n");
     put_frequency_labels(out, x_axis, LEFT, RIGHT, bottom);
     put("</g>\n");
   }
 
   void put_grid(double top) {
-    put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    int ticks = x_axis.ticks();
-    int every = ticks / 12 + 1;
-    for (int i = 0; i <= ticks; i += every) {
-      double x = LEFT + (RIGHT - LEFT) * i / ticks;
-      put_line(x, top, x, top + PANEL);
-    }
+    put("<g class=\"grid\" stroke=\"#ececec\" stroke-width=\"1\">\n");
+    for (double hz : x_axis.minor_ticks()) put_line(x_of(hz), top, x_of(hz), top + PANEL);
+    put("</g>\n<g class=\"grid\" stroke=\"#d8d8d8\" stroke-width=\"1\">\n");
+    for (double hz : x_axis.ticks()) put_line(x_of(hz), top, x_of(hz), top + PANEL);
     put("</g>\n");
   }
 
@@ -142,7 +166,7 @@ class Drawing {
   }
 
   // The running share of one run as steps, as the one-run plot draws it (svg_forms.h: step_line),
-  // ending at the last mode with a dot: past it nothing was extracted.
+  // ending at the last mode with a dot: past it nothing was extracted. Past the band's end faded.
   void put_series(const Run &run, int k, double top, bool base) {
     const Colours &colours = COLOURS[static_cast<std::size_t>(k)];
     std::vector<StepPoint> points;
@@ -153,15 +177,30 @@ class Drawing {
           StepPoint{at_place, at_place ? x_of(row.hz) : 0, y_of(top, row.share[static_cast<std::size_t>(k)])});
     }
     StepLine line = step_line(points, LEFT, y_of(top, 0));
-    put("<path id=\"");
-    put(colours.id);
-    put(base ? "-base\" class=\"series base\" fill=\"none\" stroke=\""
-             : "-report\" class=\"series\" fill=\"none\" stroke=\"");
-    put(base ? colours.base : colours.report);
-    put(base ? "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"" : "\" stroke-width=\"2.2\"");
-    put(" stroke-linejoin=\"round\" d=\"");
-    put(line.path);
-    put("\"/>\n");
+    std::transform(line.segments.begin(), line.segments.end(), std::back_inserter(lines),
+                   [](const StepLine::Segment &g) {
+                     return Box{std::fmin(g.x1, g.x2) - 1, std::fmin(g.y1, g.y2) - 1, std::fmax(g.x1, g.x2) + 1,
+                                std::fmax(g.y1, g.y2) + 1};
+                   });
+    SplitPath parts = split_at(line, band_x());
+    auto path = [&](const std::string &d, bool faded) {
+      put("<path id=\"");
+      put(colours.id);
+      put(base ? "-base" : "-report");
+      put(faded ? "-beyond" : "");
+      put("\" class=\"series");
+      put(base ? " base" : "");
+      put(faded ? " beyond" : "");
+      put("\" fill=\"none\" stroke=\"");
+      put(base ? colours.base : colours.report);
+      put(base ? "\" stroke-width=\"2\" stroke-dasharray=\"7 4\"" : "\" stroke-width=\"2.2\"");
+      if (faded) put(std::string(" stroke-opacity=\"") + FADED + "\"");
+      put(" stroke-linejoin=\"round\" d=\"");
+      put(d);
+      put("\"/>\n");
+    };
+    path(parts.before, false);
+    if (!parts.after.empty()) path(parts.after, true);
     if (line.path.empty()) return;
     put("<circle class=\"last\" cx=\"");
     put_c(line.end_x);
@@ -169,7 +208,10 @@ class Drawing {
     put_c(line.end_y);
     put("\" r=\"3\" stroke=\"none\" fill=\"");
     put(base ? colours.base : colours.report);
-    put("\"/>\n");
+    put("\"");
+    if (line.end_x > band_x()) put(std::string(" opacity=\"") + FADED + "\"");
+    put("/>\n");
+    marks.push_back(Box{line.end_x - 4, line.end_y - 4, line.end_x + 4, line.end_y + 4});
   }
 
   // The running share after a mode's row, and its frequency; false when the mode is not drawn.
@@ -183,7 +225,82 @@ class Drawing {
     return false;
   }
 
-  // An arrow from each paired main mode's step in the base to its partner's in the report.
+  // True when a label's box lies inside the panel, clear of the marks and labels placed and, when
+  // strict, of the lines drawn.
+  bool clear(const Box &b, double top, bool strict) const {
+    if (b.left < LEFT + 2 || b.right > RIGHT - 2 || b.top < top + 2 || b.bottom > top + PANEL - 2) return false;
+    auto hit = [&](const Box &t) { return b.overlaps(t); };
+    return std::none_of(marks.begin(), marks.end(), hit) && (!strict || std::none_of(lines.begin(), lines.end(), hit));
+  }
+
+  // Where each run first reaches the criterion: a marker on its step (the report's in its colour,
+  // the base's lighter), a dotted line down to the panel's foot and the mode's number beside it,
+  // written upwards ("mode 17", "base 17"). Labels close together are moved apart.
+  void put_crossings(int k, double top) {
+    struct Crossed {
+      bool base;
+      long long mode;
+      double x, y, text_x;
+    };
+    std::vector<Crossed> crossed;
+    auto i = static_cast<std::size_t>(k);
+    for (const Run *run : {&R, &B}) {
+      const Direction &d = run->survey->directions[i];
+      if (!d.known || !d.criterion || d.criterion->row >= run->survey->rows.size()) continue;
+      const SurveyRow &row = run->survey->rows[d.criterion->row];
+      if (!placed(*run, row) || !std::isfinite(row.share[i])) continue;
+      crossed.push_back(Crossed{run == &B, row.mode, x_of(row.hz), y_of(top, row.share[i]), 0});
+    }
+    std::sort(crossed.begin(), crossed.end(), [](const Crossed &a, const Crossed &b) { return a.x < b.x; });
+    double last = -INFINITY;
+    for (Crossed &c : crossed) {
+      c.text_x = std::fmax(c.x - 4, last + 14);
+      last = c.text_x;
+    }
+    const Colours &colours = COLOURS[i];
+    double foot = top + PANEL;
+    double criterion_y = y_of(top, R.survey->criterion);
+    put("<g id=\"");
+    put(colours.id);
+    put("-crossings\" font-size=\"11\">\n");
+    for (const Crossed &c : crossed) {
+      const char *colour = c.base ? colours.base : colours.report;
+      put_line(c.x, c.y, c.x, foot,
+               std::string("class=\"drop\" stroke=\"") + colour + "\" stroke-width=\"1\" stroke-dasharray=\"1 3\"");
+      put("<circle id=\"");
+      put(colours.id);
+      put(c.base ? "-base-criterion" : "-report-criterion");
+      put("\" class=\"crossing\" cx=\"");
+      put_c(c.x);
+      put("\" cy=\"");
+      put_c(c.y);
+      put("\" r=\"4.5\" fill=\"#ffffff\" stroke=\"");
+      put(colour);
+      put("\" stroke-width=\"2\"/>\n");
+      marks.push_back(Box{c.x - 6, c.y - 6, c.x + 6, c.y + 6});
+      std::string label = (c.base ? "base " : "mode ") + std::to_string(c.mode);
+      double length = static_cast<double>(label.size()) * CHAR_WIDTH;
+      // Upwards from the foot, else (the criterion line would strike it) from above the line.
+      double from = foot - 5;
+      if (criterion_y > from - length - 2) from = std::fmin(criterion_y, c.y) - 8;
+      put("<text class=\"crossing\" transform=\"translate(");
+      put_c(c.text_x);
+      put(" ");
+      put_c(from);
+      put(") rotate(-90)\" fill=\"");
+      put(c.base ? "#6b6b6b" : colour);
+      put("\">");
+      put(label);
+      put("</text>\n");
+      marks.push_back(Box{c.text_x - 10, from - length, c.text_x + 2, from + 2});
+    }
+    put("</g>\n");
+  }
+
+  // An arrow from each paired main mode's step in the base to its partner's in the report, and
+  // the modes' numbers beside the report's step, base first: "4→5" reads as base mode 4 to mode 5.
+  // The numbers take the first place clear of the criterion line, the marks and the other labels,
+  // and of the lines while one is.
   void put_pairs(int k, double top) {
     put("<g id=\"");
     put(COLOURS[static_cast<std::size_t>(k)].id);
@@ -201,11 +318,33 @@ class Drawing {
       double y2 = y_of(top, share);
       put("<g class=\"pair\"><title>base mode " + std::to_string(*row.base_mode) + " to mode " +
           std::to_string(*row.mode) + "</title>\n");
-      double length = std::hypot(x2 - x1, y2 - y1);
-      // The modes' numbers beside the report's step, base first: "4→5" reads as base mode 4 to mode 5.
-      open_text(x2 + 6, y2 + 14, "class=\"modes\" font-size=\"11\" stroke=\"none\"");
-      put(std::to_string(*row.base_mode) + "\u2192" + std::to_string(*row.mode));
+      std::string label = std::to_string(*row.base_mode) + "\u2192" + std::to_string(*row.mode);
+      double width = static_cast<double>(label.size() - 2) * CHAR_WIDTH;  // the arrow is three bytes, one sign
+      Box chosen{x2 + 6, y2 + 3, x2 + 6 + width, y2 + 16};
+      bool found = false;
+      for (bool strict : {true, false}) {
+        for (int shift = 0; shift <= 8 && !found; ++shift) {
+          int rows_away = (shift + 1) / 2;  // 0, 1, 1, 2, 2, ...: down and up in turn
+          double dy = (shift % 2 == 0 ? 12.0 : -12.0) * rows_away;
+          for (double left : {x2 + 6, x2 - 6 - width}) {
+            for (double below : {y2 + 3, y2 - 16}) {
+              Box b{left, below + dy, left + width, below + dy + 13};
+              if (clear(b, top, strict)) {
+                chosen = b;
+                found = true;
+                break;
+              }
+            }
+            if (found) break;
+          }
+        }
+        if (found) break;
+      }
+      marks.push_back(chosen);
+      open_text(chosen.left, chosen.bottom - 3, "class=\"modes\" font-size=\"11\" stroke=\"none\"");
+      put(label);
       put("</text>\n");
+      double length = std::hypot(x2 - x1, y2 - y1);
       if (length < 5) {
         // The same place in both runs, or too near for an arrow to show: a ring says the pair is there.
         put("<circle class=\"same\" cx=\"");
@@ -241,15 +380,24 @@ class Drawing {
     double y = y_of(top, R.survey->criterion);
     put_line(LEFT, y, RIGHT, y,
              "class=\"criterion\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"8 3 2 3\"");
-    open_text(LEFT + 6, y - 5, "font-size=\"11\" fill=\"#333333\"");
-    put("criterion ");
-    put(shortest(R.survey->criterion));
-    put(" %</text>\n");
+    marks.push_back(Box{LEFT, y - 1, RIGHT, y + 1});
+    std::string text = "criterion " + shortest(R.survey->criterion) + " %";
+    double width = static_cast<double>(text.size()) * CHAR_WIDTH;
+    // Above the line at its left end, else below it; drawn after the lines, clear of them if it can.
+    Box above{LEFT + 6, y - 14, LEFT + 6 + width, y - 2};
+    Box below{LEFT + 6, y + 2, LEFT + 6 + width, y + 14};
+    Box chosen = clear(above, top, true) || !clear(below, top, true) ? above : below;
+    marks.push_back(chosen);
+    open_text(chosen.left, chosen.bottom - 3, "class=\"criterion-label\" font-size=\"11\" fill=\"#333333\"");
+    put(text);
+    put("</text>\n");
   }
 
   void put_panel(int k, double heading_top) {
     const Colours &colours = COLOURS[static_cast<std::size_t>(k)];
     double top = heading_top + HEADING;
+    marks.clear();
+    lines.clear();
     put("<g id=\"");
     put(colours.id);
     put("-panel\">\n");
@@ -258,8 +406,8 @@ class Drawing {
     put_svg_text(out, compared_direction_sentence(*R.survey, *B.survey, k));
     put("</text>\n");
     choose_y_axis(k);
-    put_grid(top);
     put_y_axis(colours.id, top);
+    put_grid(top);
     put("<rect x=\"");
     put_c(LEFT);
     put("\" y=\"");
@@ -269,12 +417,48 @@ class Drawing {
     put("\" height=\"");
     put_c(PANEL);
     put("\" fill=\"none\" stroke=\"#4d4d4d\" stroke-width=\"1\"/>\n");
-    put_criterion(top);
+    if (R.survey->settings.max_hz && band_x() > LEFT && band_x() < RIGHT) {
+      double x = band_x();
+      put_line(x, top, x, top + PANEL,
+               "class=\"max-hz\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"6 3\"");
+      lines.push_back(Box{x - 1, top, x + 1, top + PANEL});
+    }
     if (B.survey->directions[static_cast<std::size_t>(k)].known) put_series(B, k, top, true);
     if (R.survey->directions[static_cast<std::size_t>(k)].known) put_series(R, k, top, false);
+    put("<g id=\"");
+    put(colours.id);
+    put("-criterion\">\n");
+    put_criterion(top);
+    put("</g>\n");
+    put_crossings(k, top);
     put_pairs(k, top);
     put("</g>\n");
   }
+
+  // The notes below the legend: the near-zero modes of the report and of the base, as the plot of
+  // one run says them, then the comparison's own.
+  std::vector<std::string> notes() const {
+    std::vector<std::string> out_notes;
+    for (const Run *run : {&R, &B}) {
+      std::string prefix = run == &B ? "base: " : "";
+      std::string sentence = near_zero_sentence(*run->survey);
+      if (!sentence.empty()) out_notes.push_back(prefix + sentence);
+      for (int k = 0; k < DIRECTIONS; ++k) {
+        std::string share = near_zero_share_sentence(*run->survey, k);
+        if (!share.empty()) out_notes.push_back(prefix + share);
+      }
+    }
+    out_notes.insert(out_notes.end(), view_.notes.begin(), view_.notes.end());
+    return out_notes;
+  }
+
+  // The legend's lines: the two runs, the arrows, the crossings, the band's end when given and the
+  // stretched share axis when it is.
+  int legend_lines() const { return 4 + (R.survey->settings.max_hz ? 1 : 0) + (stretched_any() ? 1 : 0); }
+
+  // Whether a panel's share axis is stretched; the legend tells it once, from the first.
+  bool stretched_any() const { return !first_stretch.empty(); }
+  std::string first_stretch;
 
   void put_legend(double y, std::string_view report) {
     put("<g id=\"legend\" font-size=\"13\">\n");
@@ -282,35 +466,67 @@ class Drawing {
     open_text(LEFT + 56, y, "");
     put_svg_text(out, report);
     put(": ");
-    put_svg_text(out, figures_sentence(*R.survey));
+    put_svg_text(out, plot_figures_sentence(*R.survey));
     put("</text>\n");
-    put_line(LEFT, y + 15.5, LEFT + 44, y + 15.5, "stroke=\"#a6a6a6\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
-    open_text(LEFT + 56, y + 20, "");
+    y += LINE;
+    put_line(LEFT, y - 4.5, LEFT + 44, y - 4.5, "stroke=\"#a6a6a6\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
+    open_text(LEFT + 56, y, "");
     put("base ");
     put_svg_text(out, view_.base->report);
     put(": ");
-    put_svg_text(out, figures_sentence(*B.survey));
+    put_svg_text(out, plot_figures_sentence(*B.survey));
     put("</text>\n");
+    y += LINE;
     if (view_.comparison.pairs.empty()) {
-      open_text(LEFT + 56, y + 40, "");
+      open_text(LEFT + 56, y, "");
       put("no main mode of either run was paired</text>\n");
     } else {
-      put_line(LEFT, y + 35.5, LEFT + 36, y + 35.5, "stroke=\"#1a1a1a\" stroke-width=\"1.5\"");
+      put_line(LEFT, y - 4.5, LEFT + 36, y - 4.5, "stroke=\"#1a1a1a\" stroke-width=\"1.5\"");
       put("<path stroke=\"none\" fill=\"#1a1a1a\" d=\"M");
       put_c(LEFT + 44);
       put(" ");
-      put_c(y + 35.5);
+      put_c(y - 4.5);
       put("l-8-3.6v7.2z\"/>\n");
-      open_text(LEFT + 56, y + 40, "");
+      open_text(LEFT + 56, y, "");
       put("a main mode of the base to its partner in the report (4\u21925: base mode 4 to mode 5; a ring: both "
           "steps at one place)</text>\n");
     }
-    double line = y + 60;
-    for (const std::string &note : view_.notes) {
-      open_text(LEFT, line, "class=\"note\" fill=\"#8a1c00\"");
+    y += LINE;
+    put("<circle cx=\"");
+    put_c(LEFT + 22);
+    put("\" cy=\"");
+    put_c(y - 4.5);
+    put("\" r=\"4.5\" fill=\"#ffffff\" stroke=\"#4d4d4d\" stroke-width=\"2\"/>\n");
+    open_text(LEFT + 56, y, "");
+    put("where each run first reaches the criterion, by mode (\u201cbase 17\u201d: the base\u2019s mode 17)</text>\n");
+    if (R.survey->settings.max_hz) {
+      y += LINE;
+      put_line(LEFT + 22, y - 12, LEFT + 22, y + 2, "stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"6 3\"");
+      open_text(LEFT + 56, y, "id=\"band-key\"");
+      put("the band up to ");
+      put(shortest(*R.survey->settings.max_hz));
+      put(" Hz: the shares count the modes within it; the lines past it are faded</text>\n");
+    }
+    if (stretched_any()) {
+      y += LINE;
+      put("<rect x=\"");
+      put_c(LEFT);
+      put("\" y=\"");
+      put_c(y - 11);
+      put("\" width=\"44\" height=\"13\" fill=\"#f2f5f9\" stroke=\"#c8ced6\" stroke-width=\"1\"/>\n");
+      open_text(LEFT + 56, y, "id=\"stretch\"");
+      put("share axes: ");
+      put_svg_text(out, first_stretch);
+      put("</text>\n");
+    }
+    put("</g>\n");
+    y += 28;
+    put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
+    for (const std::string &note : notes()) {
+      open_text(LEFT, y, "class=\"note\"");
       put_svg_text(out, note);
       put("</text>\n");
-      line += 18;
+      y += NOTE_STEP;
     }
     put("</g>\n");
   }
@@ -321,9 +537,19 @@ void Drawing::draw(std::string_view report) {
   std::vector<int> panels;
   for (int k = 0; k < DIRECTIONS; ++k)
     if (R.survey->settings.directions[static_cast<std::size_t>(k)]) panels.push_back(k);
+  for (int k : panels) {
+    choose_y_axis(k);
+    if (y_axis.stretched) {
+      first_stretch = stretch_sentence(y_axis);
+      break;
+    }
+  }
   double bottom = FIRST_PANEL + static_cast<double>(panels.size()) * (HEADING + PANEL + GAP) - GAP;
   double legend = bottom + 80;
-  auto height = static_cast<int>(std::lround(legend + 60 + 18.0 * static_cast<double>(view_.notes.size()) + 10));
+  double last = legend + LINE * (legend_lines() - 1);
+  std::size_t note_count = notes().size();
+  if (note_count > 0) last += 28 + NOTE_STEP * static_cast<double>(note_count - 1);
+  auto height = static_cast<int>(std::lround(last + 22));
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
       std::to_string(WIDTH) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(WIDTH) +
       " " + std::to_string(height) + "\" font-family=\"sans-serif\" fill=\"#1a1a1a\">\n");

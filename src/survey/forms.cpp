@@ -49,15 +49,34 @@ std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_vi
   return mass_phrase(lbm, word);
 }
 
+namespace {
+
+// ", total mass 7.721 lbm": the end of the heading's figures.
+std::string total_mass_phrase(const Survey &s) {
+  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
+    return ", total mass " + mass_phrase(s, s.mass_lbm, s.mass, s.mass_word);
+  return ", total mass unknown";
+}
+
+}  // namespace
+
 std::string figures_sentence(const Survey &s) {
   std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode" : " modes");
   if (s.eigen_rows > 0 && std::isfinite(s.first_hz) && std::isfinite(s.last_hz))
     text += ", " + fixed(s.first_hz, 2) + " to " + fixed(s.last_hz, 2) + " Hz";
-  if (std::isfinite(s.mass_lbm) || !s.mass_word.empty())
-    text += ", total mass " + mass_phrase(s, s.mass_lbm, s.mass, s.mass_word);
-  else
-    text += ", total mass unknown";
-  return text;
+  return text + total_mass_phrase(s);
+}
+
+std::string plot_figures_sentence(const Survey &s) {
+  if (!s.near_zero) return figures_sentence(s);
+  const NearZero &z = *s.near_zero;
+  std::string text = std::to_string(s.eigen_rows) + (s.eigen_rows == 1 ? " mode (" : " modes (") +
+                     std::to_string(z.modes.size()) + " near-zero)";
+  if (std::isfinite(z.first_above_hz)) {
+    text += ", first elastic mode at " + fixed(z.first_above_hz, 2) + " Hz";
+    if (std::isfinite(s.last_hz)) text += ", last at " + fixed(s.last_hz, 2) + " Hz";
+  }
+  return text + total_mass_phrase(s);
 }
 
 std::string near_zero_sentence(const Survey &s) {

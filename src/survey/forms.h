@@ -55,6 +55,11 @@ std::string mass_phrase(const Survey &s, double lbm, double mass, std::string_vi
 // and the plot alike.
 std::string figures_sentence(const Survey &s);
 
+// The same figures as the plots give them: with near-zero modes, which the plots leave off their
+// axis, the first elastic mode's frequency in place of the first mode's: "12 modes (6 near-zero),
+// first elastic mode at 12.00 Hz, last at 1500.00 Hz, total mass 3.000 lbm".
+std::string plot_figures_sentence(const Survey &s);
+
 // "modes 1-6 below 0.0007 Hz: rigid-body modes or a mechanism; they carry T1 0.4 %, T2 0.3 %, T3 0.0 %":
 // the near-zero modes in the text summary and the plot alike; empty when there are none.
 std::string near_zero_sentence(const Survey &s);

@@ -1,7 +1,9 @@
 // The modal mass plot "modal_mass.svg": the running share of each direction's mass against
 // frequency, as steps up to the last mode, with the criterion line, the mode at which each
-// direction reaches it, its main modes by number and the band's upper end when one is given.
-// Near-zero modes stay off the axis: the lines begin at the share they carry, and a note names them.
+// direction reaches it, its main modes by number and the band's upper end when one is given (the
+// lines past it faded: the shares count the modes within it). The share axis stretches the band
+// where the criterion decides (svg_forms.h). Near-zero modes stay off the axis: the lines begin at
+// the share they carry, and a note names them.
 // Plain SVG 1.1 without script, external references or named fonts, made whole in the sink.
 // Coordinates are in tenths of a pixel, and steps that fall on the same tenth are merged, so that
 // 20,000 modes stay far below a megabyte.
@@ -25,8 +27,10 @@ namespace {
 
 // The drawing: a plot area with the title above, the legend and notes below.
 constexpr int WIDTH = 960;
-constexpr int HEIGHT = 640;
-constexpr int NOTE_STEP = 18;  // between the lines of the notes below the legend
+constexpr int NOTE_STEP = 18;         // between the lines of the notes below the legend
+constexpr int LEGEND_STEP = 20;       // between the lines of the legend
+constexpr double MARKER = 13;         // end markers closer than this apart are set apart
+constexpr const char *FADED = "0.3";  // the opacity of what lies past the band
 constexpr double LEFT = 84;
 constexpr double RIGHT = 930;
 constexpr double TOP = 78;
@@ -71,6 +75,13 @@ class Drawing {
   FrequencyAxis x_axis;
   ShareAxis y_axis;
 
+  // Where each drawn direction's line ends, for its marker.
+  struct End {
+    int k;
+    double x, y;
+  };
+  std::vector<End> ends;
+
   void put(const char *text) { *out += text; }
 
 // A printf form appended to the plot.
@@ -107,6 +118,12 @@ class Drawing {
   bool band_shown() { return S->settings.max_hz && placed(*S->settings.max_hz); }
 
   double x_of(double hz) { return LEFT + x_axis.at(hz) * (RIGHT - LEFT); }
+  // Where the band ends across the plot area: past it the lines are faded. RIGHT without a band.
+  double band_x() {
+    if (!S->settings.max_hz) return RIGHT;
+    if (!placed(*S->settings.max_hz)) return LEFT;
+    return std::clamp(x_of(*S->settings.max_hz), LEFT, RIGHT);
+  }
   double y_of(double percent) { return BOTTOM - y_axis.at(percent) * (BOTTOM - TOP); }
 
   // Chooses the frequency axis from the frequencies of the modes other than the near-zero ones
@@ -147,7 +164,7 @@ class Drawing {
         high = std::fmax(high, share);
       }
     }
-    y_axis = share_axis(low, high, 10);
+    y_axis = share_axis(low, high, 10, S->criterion);
   }
 
   void put_line(double x1, double y1, double x2, double y2) { put_svg_line(*out, x1, y1, x2, y2); }
@@ -156,20 +173,12 @@ class Drawing {
   void put_x_axis() {
     put(x_axis.log ? "<g id=\"x-axis\" class=\"log\">\n" : "<g id=\"x-axis\" class=\"linear\">\n");
     put("<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-    int ticks = x_axis.ticks();
-    if (x_axis.log) {
-      // Minor ticks only while they can be told apart.
-      for (int d = 0; d < ticks && ticks <= 8; ++d)
-        for (int m = 2; m <= 9; ++m) {
-          double x = x_of(x_axis.low * std::pow(10.0, d) * m);
-          put_line(x, TOP, x, BOTTOM);
-        }
-    }
+    for (double hz : x_axis.minor_ticks()) put_line(x_of(hz), TOP, x_of(hz), BOTTOM);
     put("</g>\n<g class=\"ticks\" stroke=\"#b0b0b0\" stroke-width=\"1\">\n");
-    int every = ticks / 12 + 1;  // labelled ticks at most about a dozen, as put_frequency_labels labels them
-    for (int i = 0; i <= ticks; i += every) {
-      double x = LEFT + (RIGHT - LEFT) * i / ticks;
-      put_line(x, TOP, x, BOTTOM + 5);
+    // The decades stand out from the ticks between them.
+    for (double hz : x_axis.ticks()) {
+      bool decade = !x_axis.log || std::fabs(std::log10(hz) - std::round(std::log10(hz))) < 1e-9;
+      put_svg_line(*out, x_of(hz), TOP, x_of(hz), BOTTOM + 5, decade ? "" : "stroke=\"#d4d4d4\"");
     }
     put("</g>\n");
     put_frequency_labels(*out, x_axis, LEFT, RIGHT, BOTTOM);
@@ -213,10 +222,10 @@ class Drawing {
     put("\" stroke-width=\"2\"/>\n");
   }
 
-  // The direction's running share as steps (svg_forms.h: step_line), ending at the last mode with a
-  // filled marker: past it nothing was extracted. Modes that cannot be placed (the near-zero ones
-  // among them) add their mass at the next one that can; the line begins at the share of those
-  // before the first placed mode.
+  // The direction's running share as steps (svg_forms.h: step_line), ending at the last mode, where
+  // put_ends sets a filled marker: past it nothing was extracted. Modes that cannot be placed (the
+  // near-zero ones among them) add their mass at the next one that can; the line begins at the
+  // share of those before the first placed mode. Past the band's end the line is faded.
   void put_series(int k) {
     const series_style &style = STYLES[static_cast<std::size_t>(k)];
     std::vector<StepPoint> points;
@@ -227,18 +236,87 @@ class Drawing {
       points.push_back(StepPoint{at_place, at_place ? x_of(r.hz) : 0, y_of(r.share[static_cast<std::size_t>(k)])});
     }
     StepLine line = step_line(points, LEFT, y_of(0));
+    SplitPath parts = split_at(line, band_x());
     put("<path id=\"");
     put(style.id);
     put("\" class=\"series\"");
     put_stroke(style, "2.2");
     put(" stroke-linejoin=\"round\" d=\"");
-    *out += line.path;
+    *out += parts.before;
     put("\"/>\n");
+    if (!parts.after.empty()) {
+      put("<path id=\"");
+      put(style.id);
+      put("-beyond\" class=\"series beyond\"");
+      put_stroke(style, "2.2");
+      putf(" stroke-opacity=\"%s\" stroke-linejoin=\"round\" d=\"", FADED);
+      *out += parts.after;
+      put("\"/>\n");
+    }
     for (const StepLine::Segment &segment : line.segments) keep_clear(segment.x1, segment.y1, segment.x2, segment.y2);
-    if (line.path.empty()) return;
-    std::string id = std::string("id=\"") + style.id + "-end\" class=\"end\"";
-    put_marker(style, line.end_x, line.end_y, id.c_str(), style.colour);
-    taken.push_back(Box{line.end_x - 6, line.end_y - 6, line.end_x + 6, line.end_y + 6});
+    if (!line.path.empty()) ends.push_back(End{k, line.end_x, line.end_y});
+  }
+
+  // A filled marker at the end of each line. Markers that would overlap (lines ending at one mode
+  // with shares close together) stand apart in a column beside the ends, each with a thin line
+  // from its end, in the order of the shares.
+  void put_ends() {
+    std::vector<End> order = ends;
+    std::sort(order.begin(), order.end(), [](const End &a, const End &b) { return a.y < b.y; });
+    std::vector<double> place(order.size());
+    std::vector<bool> moved(order.size(), false);
+    for (std::size_t first = 0; first < order.size();) {
+      // A run of ends whose markers would touch, one after another.
+      std::size_t last = first;
+      while (last + 1 < order.size() && order[last + 1].y - order[last].y < MARKER &&
+             std::fabs(order[last + 1].x - order[last].x) < MARKER)
+        ++last;
+      if (last == first) {
+        place[first] = order[first].y;
+        ++first;
+        continue;
+      }
+      // Spread evenly about the ends' middle, kept inside the plot area.
+      double middle = 0;
+      for (std::size_t i = first; i <= last; ++i) middle += order[i].y;
+      middle /= static_cast<double>(last - first + 1);
+      double top = middle - MARKER * static_cast<double>(last - first) / 2;
+      top = std::clamp(top, TOP + 7, BOTTOM - 7 - MARKER * static_cast<double>(last - first));
+      for (std::size_t i = first; i <= last; ++i) {
+        place[i] = top + MARKER * static_cast<double>(i - first);
+        moved[i] = true;
+      }
+      first = last + 1;
+    }
+    double band = band_x();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const End &e = order[i];
+      const series_style &style = STYLES[static_cast<std::size_t>(e.k)];
+      double x = e.x;
+      if (moved[i]) {
+        x = e.x + MARKER + 2;  // right of the ends, else left of them
+        if (x + 7 > RIGHT) x = e.x - MARKER - 2;
+        put("<line id=\"");
+        put(style.id);
+        put("-end-leader\" class=\"leader\" x1=\"");
+        put_coordinate(e.x);
+        put("\" y1=\"");
+        put_coordinate(e.y);
+        put("\" x2=\"");
+        put_coordinate(x);
+        put("\" y2=\"");
+        put_coordinate(place[i]);
+        put("\" stroke=\"");
+        put(style.colour);
+        put("\" stroke-width=\"1\"");
+        if (e.x > band) putf(" stroke-opacity=\"%s\"", FADED);
+        put("/>\n");
+      }
+      std::string id = std::string("id=\"") + style.id + "-end\" class=\"end\"";
+      if (e.x > band) id += std::string(" opacity=\"") + FADED + "\"";
+      put_marker(style, x, place[i], id.c_str(), style.colour);
+      taken.push_back(Box{x - 7, place[i] - 7, x + 7, place[i] + 7});
+    }
   }
 
   // The listed row at which the direction reaches the criterion; -1 when none is listed.
@@ -297,18 +375,23 @@ class Drawing {
       char id[32];
       std::snprintf(id, sizeof id, "id=\"%s-criterion\"", style.id);
       put_marker(style, x, y, id);
+      char label[48];
+      int length = std::snprintf(label, sizeof label, "T%d: mode %lld", k + 1, S->rows[r].mode);
+      // Upwards from the axis, else (a criterion so low that the line would strike the label)
+      // upwards from above the line and the marker.
+      double from = BOTTOM - 6;
+      double criterion_y = y_of(S->criterion);
+      if (criterion_y > from - length * CHAR_WIDTH - 2 && criterion_y < BOTTOM) from = std::fmin(criterion_y, y) - 8;
       put("<text transform=\"translate(");
       put_coordinate(text_x[i]);
       put(" ");
-      put_coordinate(BOTTOM - 6);
+      put_coordinate(from);
       put(") rotate(-90)\" fill=\"");
       put(style.colour);
       put("\">");
-      char label[48];
-      int length = std::snprintf(label, sizeof label, "T%d: mode %lld", k + 1, S->rows[r].mode);
       put(label);
       put("</text>\n");
-      taken.push_back(Box{text_x[i] - 11, BOTTOM - 6 - length * CHAR_WIDTH, text_x[i] + 2, BOTTOM});
+      taken.push_back(Box{text_x[i] - 11, from - length * CHAR_WIDTH, text_x[i] + 2, from + 6});
       taken.push_back(Box{x - 6, y - 6, x + 6, y + 6});
     }
     put("</g>\n");
@@ -316,6 +399,7 @@ class Drawing {
 
   void put_criterion_line() {
     double y = y_of(S->criterion);
+    keep_clear(LEFT, y, RIGHT, y);  // no label is struck through by it
     put("<g id=\"criterion\">\n<line x1=\"");
     put_coordinate(LEFT);
     put("\" y1=\"");
@@ -441,11 +525,20 @@ class Drawing {
     }
     put("</g>\n");
     open_text(RIGHT, 70, "id=\"key\" font-size=\"12\" fill=\"#555555\" text-anchor=\"end\"");
-    put("numbers at the steps: main modes; filled marker: the last mode</text>\n");
+    put("numbers at the steps: main modes; filled marker: the last mode");
+    if (S->settings.max_hz) put("; faded: past the band, not counted");
+    put("</text>\n");
   }
 
   // One line of the legend per chosen direction: its line and marker, and the sentence of the text
-  // summary.
+  // summary (its share is the band's, as the line drawn at full strength); then what the shaded
+  // band of the share axis is.
+  int legend_lines() {
+    int lines = y_axis.stretched ? 1 : 0;
+    for (int k = 0; k < DIRECTIONS; ++k) lines += S->settings.directions[static_cast<std::size_t>(k)] ? 1 : 0;
+    return lines;
+  }
+
   void put_legend() {
     put("<g id=\"legend\" font-size=\"13\">\n");
     int line = 0;
@@ -453,7 +546,7 @@ class Drawing {
       auto i = static_cast<std::size_t>(k);
       if (!S->settings.directions[i]) continue;
       const series_style &style = STYLES[i];
-      double y = BOTTOM + 76 + 20 * line++;
+      double y = BOTTOM + 76 + LEGEND_STEP * line++;
       if (shown[i]) {
         put("<path");
         put_stroke(style, "2.2");
@@ -467,6 +560,18 @@ class Drawing {
       open_text(LEFT + 56, y, "");
       putf("T%d  ", k + 1);
       put_text(direction_sentence(*S, k));
+      put("</text>\n");
+    }
+    if (y_axis.stretched) {
+      double y = BOTTOM + 76 + LEGEND_STEP * line++;
+      put("<rect x=\"");
+      put_coordinate(LEFT);
+      put("\" y=\"");
+      put_coordinate(y - 11);
+      put("\" width=\"44\" height=\"13\" fill=\"#f2f5f9\" stroke=\"#c8ced6\" stroke-width=\"1\"/>\n");
+      open_text(LEFT + 56, y, "id=\"stretch\"");
+      put("share axis: ");
+      put_text(stretch_sentence(y_axis));
       put("</text>\n");
     }
     put("</g>\n");
@@ -510,13 +615,16 @@ class Drawing {
     return u;
   }
 
+  // The first line of the notes, below the legend.
+  double notes_top() { return BOTTOM + 76 + LEGEND_STEP * (legend_lines() - 1) + 28; }
+
   void put_notes() {
     unplaced u = count_unplaced();
     int without = u.without;
     int beyond = u.beyond;
     int not_positive = u.not_positive;
     put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
-    double y = BOTTOM + 144;
+    double y = notes_top();
     auto note = [this, &y]() {
       open_text(LEFT, y, "class=\"note\"");
       y += NOTE_STEP;
@@ -563,7 +671,7 @@ class Drawing {
     put_text(report);
     put("</text>\n");
     open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
-    put_text(figures_sentence(*S));
+    put_text(plot_figures_sentence(*S));
     put("</text>\n");
   }
 };
@@ -571,9 +679,10 @@ class Drawing {
 void Drawing::draw(std::string_view report) {
   choose_x_axis();
   choose_y_axis();
-  // Two lines of notes fit below the legend; more make the picture taller.
+  // The picture ends below the last line of the legend and the notes.
   int note_lines = count_unplaced().notes;
-  int height = HEIGHT + (note_lines > 2 ? (note_lines - 2) * NOTE_STEP : 0);
+  double last_line = note_lines > 0 ? notes_top() + NOTE_STEP * (note_lines - 1) : notes_top() - 28;
+  auto height = static_cast<int>(std::lround(last_line + 22));
   putf(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
@@ -583,9 +692,9 @@ void Drawing::draw(std::string_view report) {
   put_text(report);
   put("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
   put_title(report);
-  put_x_axis();
   put_y_axis();
-  put("<rect x=\"");
+  put_x_axis();
+  put("<rect id=\"frame\" x=\"");
   put_coordinate(LEFT);
   put("\" y=\"");
   put_coordinate(TOP);
@@ -597,6 +706,7 @@ void Drawing::draw(std::string_view report) {
   put_criterion_line();
   for (int k = 0; k < DIRECTIONS; ++k)
     if (shown[static_cast<std::size_t>(k)]) put_series(k);
+  put_ends();
   put_crossings();
   put_band();
   put_criterion_label();

@@ -506,7 +506,7 @@ class Writing {
       high = *settings_.max_hz;
     Overlay overlay;
     overlay.x = frequency_axis(low, high, low_positive);
-    overlay.y = share_axis(lowest, highest, 10);
+    overlay.y = share_axis(lowest, highest, 10, NAN);  // not stretched: the page's legend does not say so
     return overlay;
   }
 
@@ -567,11 +567,9 @@ class Writing {
   }
 
   void put_axes(const Overlay &o) {
-    int ticks = o.x.ticks();
-    int every = ticks / 12 + 1;
     out_ += "<g class=\"grid\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
-    for (int t = 0; t <= ticks; t += every) {
-      double x = LEFT + (RIGHT - LEFT) * t / ticks;
+    for (double hz : o.x.ticks()) {
+      double x = LEFT + (RIGHT - LEFT) * o.x.at(hz);
       put_svg_line(out_, x, TOP, x, BOTTOM + 5);
     }
     out_ += "</g>\n";

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/number_forms.h"
 #include "common/terminal.h"
@@ -22,10 +25,10 @@ std::string fixed_form(double value, int decimals) {
 
 }  // namespace
 
-std::string decade_label(int power) {
-  if (power < 0) return fixed_form(std::pow(10.0, power), -power);
+std::string log_tick_label(int digit, int power) {
+  if (power < 0) return fixed_form(digit * std::pow(10.0, power), -power);
   int group = std::min(power / 3, 4);
-  return fixed_form(std::pow(10.0, power - 3 * group), 0) + PREFIXES[group];
+  return fixed_form(digit * std::pow(10.0, power - 3 * group), 0) + PREFIXES[group];
 }
 
 std::string linear_tick_label(double hz, double low, double high, double step, int decimals) {
@@ -109,23 +112,66 @@ double FrequencyAxis::at(double hz) const {
   return log ? (std::log10(hz) - std::log10(low)) / (std::log10(high) - std::log10(low)) : (hz - low) / (high - low);
 }
 
-int FrequencyAxis::ticks() const {
-  return log ? static_cast<int>(std::lround(std::log10(high) - std::log10(low)))
-             : static_cast<int>(std::lround((high - low) / step));
+namespace {
+
+// The decade of a logarithmic axis' low end, and how many decades it spans.
+int first_decade(const FrequencyAxis &axis) { return static_cast<int>(std::lround(std::log10(axis.low))); }
+double decades(const FrequencyAxis &axis) { return std::log10(axis.high) - std::log10(axis.low); }
+
+// One significant digit and a power of ten of a logarithmic tick.
+std::pair<int, int> digit_and_power(double hz) {
+  int power = static_cast<int>(std::floor(std::log10(hz) + 1e-9));
+  int digit = static_cast<int>(std::lround(hz / std::pow(10.0, power)));
+  return {digit, power};
 }
 
-std::string FrequencyAxis::label(int i) const {
-  if (log) return decade_label(static_cast<int>(std::lround(std::log10(low))) + i);
-  return linear_tick_label(low + i * step, low, high, step, decimals);
+}  // namespace
+
+std::vector<double> FrequencyAxis::ticks() const {
+  std::vector<double> out;
+  if (log) {
+    double span = decades(*this);
+    int whole = static_cast<int>(std::floor(span + 1e-9));
+    int every = whole / 12 + 1;  // labelled decades at most about a dozen
+    for (int d = 0; d <= whole; d += every) {
+      for (int digit : {1, 2, 5}) {
+        if (digit > 1 && span > 3) break;
+        double hz = std::pow(10.0, first_decade(*this) + d) * digit;
+        if (hz <= high * (1 + 1e-9)) out.push_back(hz);
+      }
+    }
+    return out;
+  }
+  auto count = static_cast<int>(std::floor((high - low) / step + 1e-9));
+  int every = count / 12 + 1;
+  for (int i = 0; i <= count; i += every) out.push_back(low + i * step);
+  return out;
+}
+
+std::string FrequencyAxis::label(double hz) const {
+  if (log) {
+    auto [digit, power] = digit_and_power(hz);
+    return log_tick_label(digit, power);
+  }
+  return linear_tick_label(hz, low, high, step, decimals);
+}
+
+std::vector<double> FrequencyAxis::minor_ticks() const {
+  std::vector<double> out;
+  if (!log || decades(*this) > 8) return out;
+  for (int d = 0; d < decades(*this); ++d)
+    for (int m = 2; m <= 9; ++m) {
+      double hz = std::pow(10.0, first_decade(*this) + d) * m;
+      if (hz < high) out.push_back(hz);
+    }
+  return out;
 }
 
 void put_frequency_labels(std::string &sink, const FrequencyAxis &axis, double left, double right, double bottom) {
-  int ticks = axis.ticks();
-  int every = ticks / 12 + 1;  // labelled ticks at most about a dozen
   sink += "<g class=\"labels\" font-size=\"13\" text-anchor=\"middle\">\n";
-  for (int i = 0; i <= ticks; i += every) {
-    open_svg_text(sink, left + (right - left) * i / ticks, bottom + 20);
-    sink += axis.label(i);
+  for (double hz : axis.ticks()) {
+    open_svg_text(sink, left + (right - left) * axis.at(hz), bottom + 20);
+    sink += axis.label(hz);
     sink += "</text>\n";
   }
   sink += "</g>\n";
@@ -137,9 +183,15 @@ void put_frequency_labels(std::string &sink, const FrequencyAxis &axis, double l
 FrequencyAxis frequency_axis(double low, double high, double low_positive) {
   FrequencyAxis axis;
   axis.log = std::isfinite(low_positive) && high / low_positive >= 10;
+  // The room past the highest frequency, in parts of the span up to it.
+  constexpr double ROOM = AXIS_END_ROOM / (1 - AXIS_END_ROOM);
   if (axis.log) {
     axis.low = std::pow(10.0, std::floor(std::log10(low_positive)));
-    axis.high = std::pow(10.0, std::ceil(std::log10(high)));
+    double end = std::log10(high) + (std::log10(high) - std::log10(axis.low)) * ROOM;
+    // At the next value of two significant digits (1.6 k), at most a tenth further.
+    double power = std::floor(end);
+    double mantissa = std::ceil(std::pow(10.0, end - power) * 10 - 1e-9) / 10;
+    axis.high = mantissa * std::pow(10.0, power);
     return axis;
   }
   if (!std::isfinite(low)) {
@@ -152,8 +204,7 @@ FrequencyAxis frequency_axis(double low, double high, double low_positive) {
   }
   axis.step = nice_axis_step(high - low, 8, &axis.decimals);
   axis.low = std::floor(low / axis.step) * axis.step;
-  axis.high = std::ceil(high / axis.step) * axis.step;
-  if (!(axis.high > axis.low)) axis.high = axis.low + axis.step;
+  axis.high = high + (high - axis.low) * ROOM;
   return axis;
 }
 
@@ -170,36 +221,97 @@ double nice_axis_step(double span, int parts, int *decimals) {
 
 double ShareAxis::at(double percent) const {
   double clamped = std::isnan(percent) ? low : std::clamp(percent, low, high);
-  return (clamped - low) / (high - low);
+  if (!stretched) return (clamped - low) / (high - low);
+  double outside = (band_low - low) + (high - 100);
+  double rest = 1 - STRETCHED_FRACTION;
+  if (clamped <= band_low) return rest * (clamped - low) / outside;
+  double below = rest * (band_low - low) / outside;
+  if (clamped <= 100) return below + STRETCHED_FRACTION * (clamped - band_low) / (100 - band_low);
+  return below + STRETCHED_FRACTION + rest * (clamped - 100) / outside;
 }
 
-int ShareAxis::ticks() const { return static_cast<int>(std::lround((high - low) / step)); }
+std::vector<double> ShareAxis::ticks() const {
+  std::vector<double> out;
+  auto steps = [&](double from, double to, double by) {
+    auto count = static_cast<long>(std::floor((to - from) / by + 1e-9));
+    for (long i = 0; i <= count; ++i) out.push_back(from + static_cast<double>(i) * by);
+  };
+  if (!stretched) {
+    steps(low, high, step);
+    return out;
+  }
+  // Below the band the steps that stand clear of its lower end, then the band, then above it.
+  for (long i = 0; low + static_cast<double>(i) * step < band_low - 0.4 * step; ++i)
+    out.push_back(low + static_cast<double>(i) * step);
+  steps(band_low, 100, band_step);
+  for (long i = 1; 100 + static_cast<double>(i) * step <= high + 1e-9 * step; ++i)
+    out.push_back(100 + static_cast<double>(i) * step);
+  return out;
+}
 
-ShareAxis share_axis(double lowest, double highest, int parts) {
+std::string ShareAxis::label(double percent) const {
+  bool in_band = stretched && percent >= band_low - 1e-9 && percent <= 100 + 1e-9;
+  return fixed_form(percent, in_band ? band_decimals : decimals);
+}
+
+double ShareAxis::stretch() const {
+  if (!stretched) return 1;
+  double outside = (band_low - low) + (high - 100);
+  return (STRETCHED_FRACTION / (100 - band_low)) / ((1 - STRETCHED_FRACTION) / outside);
+}
+
+ShareAxis share_axis(double lowest, double highest, int parts, double criterion) {
   ShareAxis axis;
   double low = std::fmin(0, std::fmax(lowest, -FAR_PERCENT));
   double high = std::fmax(100, std::fmin(highest, FAR_PERCENT));
-  axis.step = nice_axis_step(high - low, parts, &axis.decimals);
+  // The band where the criterion decides: from 80 %, or the ten below a lower criterion.
+  double band_low = std::fmin(80, 10 * std::floor((criterion - 5) / 10));
+  axis.stretched = std::isfinite(criterion) && band_low > low && (100 - band_low) < STRETCHED_FRACTION * (high - low);
+  if (!axis.stretched) {
+    axis.step = nice_axis_step(high - low, parts, &axis.decimals);
+    axis.low = std::floor(low / axis.step) * axis.step;
+    axis.high = std::ceil(high / axis.step) * axis.step;
+    return axis;
+  }
+  axis.band_low = band_low;
+  axis.band_step = nice_axis_step(100 - band_low, parts, &axis.band_decimals);
+  axis.step = nice_axis_step((band_low - low) + (high - 100), std::max(4, parts / 2), &axis.decimals);
   axis.low = std::floor(low / axis.step) * axis.step;
-  axis.high = std::ceil(high / axis.step) * axis.step;
+  axis.high = 100 + std::ceil((high - 100) / axis.step) * axis.step;
   return axis;
 }
 
 void put_share_ticks(std::string &sink, const ShareAxis &axis, double left, double right, double top, double bottom,
                      int font_size) {
-  int ticks = axis.ticks();
-  sink += "<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
-  for (int i = 0; i <= ticks; ++i) {
-    double y = bottom - (bottom - top) * i / ticks;
-    put_svg_line(sink, left - 5, y, right, y);
+  auto y_of = [&](double percent) { return bottom - (bottom - top) * axis.at(percent); };
+  if (axis.stretched) {
+    sink += "<rect class=\"stretched\" x=\"";
+    put_svg_coordinate(sink, left);
+    sink += "\" y=\"";
+    put_svg_coordinate(sink, y_of(100));
+    sink += "\" width=\"";
+    put_svg_coordinate(sink, right - left);
+    sink += "\" height=\"";
+    put_svg_coordinate(sink, y_of(axis.band_low) - y_of(100));
+    sink += "\" fill=\"#f2f5f9\"/>\n";
   }
+  std::vector<double> ticks = axis.ticks();
+  sink += "<g class=\"ticks\" stroke=\"#e3e3e3\" stroke-width=\"1\">\n";
+  for (double percent : ticks) put_svg_line(sink, left - 5, y_of(percent), right, y_of(percent));
   sink += "</g>\n<g class=\"labels\" font-size=\"" + std::to_string(font_size) + "\" text-anchor=\"end\">\n";
-  for (int i = 0; i <= ticks; ++i) {
-    open_svg_text(sink, left - 8, bottom - (bottom - top) * i / ticks + 4.5);
-    sink += fixed_form(axis.low + i * axis.step, axis.decimals);
+  for (double percent : ticks) {
+    open_svg_text(sink, left - 8, y_of(percent) + 4.5);
+    sink += axis.label(percent);
     sink += "</text>\n";
   }
   sink += "</g>\n";
+}
+
+std::string stretch_sentence(const ShareAxis &axis) {
+  if (!axis.stretched) return "";
+  double times = std::round(axis.stretch() * 10) / 10;
+  std::string factor = fixed_form(times, times == std::round(times) ? 0 : 1);
+  return fixed_form(axis.band_low, 0) + " to 100 % (shaded) drawn " + factor + " times taller than the rest";
 }
 
 StepLine step_line(const std::vector<StepPoint> &points, double left, double start_y) {
@@ -252,6 +364,49 @@ StepLine step_line(const std::vector<StepPoint> &points, double left, double sta
   line.end_x = tenths(x_now);
   line.end_y = tenths(y_now);
   return line;
+}
+
+SplitPath split_at(const StepLine &line, double x) {
+  SplitPath out;
+  auto move = [](std::string &path, double px, double py) {
+    path += "M";
+    put_svg_coordinate(path, px);
+    path += " ";
+    put_svg_coordinate(path, py);
+  };
+  auto horizontal = [](std::string &path, double to) {
+    path += "H";
+    put_svg_coordinate(path, to);
+  };
+  auto vertical = [](std::string &path, double to) {
+    path += "V";
+    put_svg_coordinate(path, to);
+  };
+  for (const StepLine::Segment &g : line.segments) {
+    bool level = g.y1 == g.y2;
+    if (g.x2 <= x) {  // wholly before x (a riser at x too)
+      if (out.before.empty()) move(out.before, g.x1, g.y1);
+      if (level)
+        horizontal(out.before, g.x2);
+      else
+        vertical(out.before, g.y2);
+      continue;
+    }
+    double from = g.x1;
+    if (level && g.x1 < x) {  // a level that runs past x
+      if (out.before.empty()) move(out.before, g.x1, g.y1);
+      horizontal(out.before, x);
+      from = x;
+    }
+    if (out.after.empty()) move(out.after, from, g.y1);
+    if (level)
+      horizontal(out.after, g.x2);
+    else
+      vertical(out.after, g.y2);
+  }
+  // A line of no segment (every row at its start): a point, before or after x.
+  if (line.segments.empty() && !line.path.empty()) (line.end_x <= x ? out.before : out.after) = line.path;
+  return out;
 }
 
 }  // namespace modalyx

@@ -23,8 +23,9 @@ void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2,
 void open_svg_text(std::string &sink, double x, double y, std::string_view attributes = "");
 
 // A frequency axis' labels in one form on both kinds of axis: 0.01, 0.1, 1, 10, 100, then thousands
-// and more by their prefix (1 k, 10 k, 1 M, ... 1 T). A decade by its power of ten:
-std::string decade_label(int power);
+// and more by their prefix (1 k, 10 k, 1 M, ... 1 T). On a logarithmic axis, a value of one
+// significant digit (2 times 10 to the power, say):
+std::string log_tick_label(int digit, int power);
 // A linear axis' tick at hz, of an axis from low to high in steps of step shown with decimals:
 // thousands and more by the prefix of the axis' largest value, with the decimals that tell its
 // steps apart.
@@ -38,8 +39,12 @@ constexpr double LEAST_LOG_HZ = 1e-9;
 // A frequency any axis can hold: a finite number within MOST_HZ.
 bool usable_hz(double hz);
 
-// A frequency axis: whole decades on a logarithmic axis when the frequencies shown span a decade or
-// more, else round steps on a linear one.
+// A frequency axis: logarithmic when the frequencies shown span a decade or more, beginning at the
+// decade at or below the lowest, else linear, beginning at a round step at or below it. Either
+// ends just past the highest frequency (AXIS_END_ROOM of its width beyond, at a value of two
+// significant digits on a logarithmic axis), not at the next decade or step: the width is the
+// modes'.
+constexpr double AXIS_END_ROOM = 0.03;
 struct FrequencyAxis {
   bool log = false;
   double low = 0;  // the ends in Hz
@@ -51,10 +56,15 @@ struct FrequencyAxis {
   bool places(double hz) const;
   // Where hz stands along the axis: 0 at low, 1 at high.
   double at(double hz) const;
-  // The ticks after the first: decades on a logarithmic axis, steps on a linear one.
-  int ticks() const;
-  // The label of tick i, 0 to ticks().
-  std::string label(int i) const;
+  // The labelled ticks from low to high, about a dozen at most: on a logarithmic axis the decades
+  // (every few over many) and, over three decades or less, 2 and 5 times each; on a linear axis
+  // the multiples of step.
+  std::vector<double> ticks() const;
+  // The label of a tick.
+  std::string label(double hz) const;
+  // The grid lines between the decades of a logarithmic axis (2 to 9 times each) while they can be
+  // told apart: over eight decades or less. None on a linear axis.
+  std::vector<double> minor_ticks() const;
 };
 
 // The axis for frequencies from low to high (infinite when there are none), low_positive being the
@@ -71,28 +81,46 @@ void put_frequency_labels(std::string &sink, const FrequencyAxis &axis, double l
 // A share axis in per cent: 0 to 100 %, widened to take in any share beyond (effective masses that
 // add up to more than the direction's mass, or a negative sum), so that such a share is seen for
 // what it is rather than drawn at 100 % or 0 %. Shares beyond FAR_PERCENT either way are drawn at
-// the axis' end.
+// the axis' end. The band where the criterion decides (from 80 % up to 100 %, lower for a lower
+// criterion) is stretched to half the axis' height, so that shares a few per cent apart there read
+// apart; the rest shares the other half evenly. An axis whose band is half its span or more is
+// not stretched.
 constexpr double FAR_PERCENT = 1e12;
+constexpr double STRETCHED_FRACTION = 0.5;  // of the axis' height the stretched band takes
 struct ShareAxis {
   double low = 0;
   double high = 100;
-  double step = 10;  // between labelled ticks
+  double step = 10;  // between labelled ticks outside the stretched band
   int decimals = 0;
+  double band_low = 0;  // the stretched band, up to 100 %
+  double band_step = 10;
+  int band_decimals = 0;
+  bool stretched = false;
 
   // Where percent stands up the axis: 0 at low, 1 at high; a share beyond the axis at its end, and
   // one that is no number at low.
   double at(double percent) const;
-  int ticks() const;  // the ticks after the first
+  // The labelled ticks from low to high: multiples of step outside the band, of band_step within.
+  std::vector<double> ticks() const;
+  std::string label(double percent) const;
+  // How many times taller a per cent is drawn within the band than outside it.
+  double stretch() const;
 };
 
-// The axis for the shares from lowest to highest (the finite ones drawn), about parts steps of
-// round size across 0 to 100 %.
-ShareAxis share_axis(double lowest, double highest, int parts);
+// The axis for the shares from lowest to highest (the finite ones drawn), with about parts steps of
+// round size across the band and half as many (four at least) across the rest, the band chosen
+// for criterion; a criterion that is no number (NaN) stretches nothing.
+ShareAxis share_axis(double lowest, double highest, int parts, double criterion);
 
 // The share axis' grid lines across the plot area (from a 5-pixel tick left of left, to right) and
-// its labels left of it, in font_size: two groups, which the caller wraps in its own.
+// its labels left of it, in font_size: two groups, which the caller wraps in its own. A stretched
+// band is shaded behind them.
 void put_share_ticks(std::string &sink, const ShareAxis &axis, double left, double right, double top, double bottom,
                      int font_size);
+
+// "80 to 100 % (shaded) drawn 4 times taller": what the legend says of a stretched share axis;
+// empty when it is not stretched.
+std::string stretch_sentence(const ShareAxis &axis);
 
 // One row of a running share as the plot places it, in pixels: placed false for a row that has no
 // place on the frequency axis (a near-zero mode, no frequency): its share counts where the line
@@ -117,5 +145,13 @@ struct StepLine {
   std::vector<Segment> segments;  // every level and riser drawn, for labels to keep clear of
 };
 StepLine step_line(const std::vector<StepPoint> &points, double left, double start_y);
+
+// A step line's path data in two parts: up to x (a level that runs past x cut there), and from x
+// on; either empty when the line has nothing on its side.
+struct SplitPath {
+  std::string before;
+  std::string after;
+};
+SplitPath split_at(const StepLine &line, double x);
 
 }  // namespace modalyx

@@ -4,7 +4,7 @@
 //         main modes 1 (12.50 Hz, 60.1 %), 4 (75.30 Hz, 18.2 %)
 // With a baseline, each chosen direction says the figures of both runs and pairs their main modes:
 //     T1  92.7 % (base 90.1 %), 90 % at mode 17, 915.70 Hz (base mode 15, 880.10 Hz)
-//         mode 4 77.30 Hz 71.2 % <- base mode 4 80.10 Hz 70.9 % (-3.5 % in frequency, correlation 0.99)
+//         mode 4 77.30 Hz 71.2 % <- base mode 4 80.10 Hz 70.9 % (-3.5 % in frequency, likeness 0.99)
 #include <cmath>
 
 #include "common/terminal.h"
@@ -29,7 +29,7 @@ std::string compare_line(const CompareRow &row) {
   if (row.base_mode) text += mode_phrase("base mode ", *row.base_mode, row.base_hz, row.base_percent);
   switch (row.partnered) {
     case Partnered::paired:
-      text += " (" + signed_percent(row.frequency_change_percent) + " in frequency, correlation " +
+      text += " (" + signed_percent(row.frequency_change_percent) + " in frequency, likeness " +
               fixed(row.likeness, 2) + ")";
       break;
     case Partnered::added:

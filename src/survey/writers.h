@@ -31,6 +31,10 @@ void write_plot(const Survey &s, const Subject &subject, std::string &sink);
 // main mode of either run and direction beside its partner, and the plot "compare.svg", both runs'
 // running shares on one frequency axis per direction with arrows from each base mode to its partner.
 void write_compare_table(const Survey &s, const Subject &subject, std::string &sink);
+// "compare.csv" with --all-modes: one row per mode of either run (baseline.h: every_mode), with its
+// partner, frequency change, likeness and status, its share of each direction's mass in both runs
+// and the directions in which it is a main mode.
+void write_compare_every_mode(const Survey &s, const Subject &subject, std::string &sink);
 void write_compare_plot(const Survey &s, const Subject &subject, std::string &sink);
 
 }  // namespace modalyx
