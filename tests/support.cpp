@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -147,6 +148,11 @@ RunResult run_program(const std::string &dir, const std::string &input, const Ru
     for (const std::string &entry : options.environment) putenv(const_cast<char *>(entry.c_str()));
     if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (in < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    if (options.file_size_limit >= 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     dup2(in, 0);
     dup2(out[1], 1);
     dup2(err, 2);

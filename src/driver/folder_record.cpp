@@ -57,8 +57,11 @@ void put_back_record(folder_system &calls, const folder_handle &folder) {
   if (records) calls.write_lock_file(folder, record_old.data());
 }
 
+void drop_unrecorded_lock(folder_system &calls, const folder_handle &folder) {
+  if (!records) calls.drop_lock_file(folder, LOCK_FILE);
+}
+
 void let_go_folder(folder_system &calls, folder_handle *folder) {
-  if (!records) calls.drop_lock_file(*folder, LOCK_FILE);
   calls.close_folder(folder);
   records = false;
 }

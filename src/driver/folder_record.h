@@ -34,8 +34,11 @@ bool record_report(folder_system &calls, const folder_handle &folder);
 // Puts the earlier record back after record_report, as the files it went with were put back.
 void put_back_record(folder_system &calls, const folder_handle &folder);
 
-// Closes the folder, which gives up its lock; a lock file that records nothing is removed first,
-// where the system allows it.
+// Removes the folder's lock file, while it is still held, when it records nothing (no report was
+// given), where the system allows it: a run without -o leaves nothing of its own beside the files.
+void drop_unrecorded_lock(folder_system &calls, const folder_handle &folder);
+
+// Closes the folder, which gives up its lock.
 void let_go_folder(folder_system &calls, folder_handle *folder);
 
 }  // namespace modalyx
