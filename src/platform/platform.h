@@ -205,8 +205,9 @@ const char *find_last_byte(const char *text, std::size_t length, char c);
 bool stdout_is_console();
 
 // Writes size bytes to f after what f holds, in one call to the system where it can, so that a
-// record of any size leaves whole (stdio cuts a long one at its buffer). False, with errno set,
-// when the write failed.
+// record of any size leaves whole (stdio cuts a long one at its buffer). An output made
+// non-blocking whose reader is slow takes the rest once it has room again: a full pipe is waited
+// out, never a failure. False, with errno set, when the write failed.
 bool write_at_once(std::FILE *f, const char *data, std::size_t size);
 
 // Unbuffered standard output on a console, so each message shows at once; fully buffered otherwise.

@@ -3,6 +3,7 @@
 // of the C library.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -416,12 +417,30 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) != 0; }
 
+namespace {
+// A non-blocking output (a pipe its reader made so) is full for now: waits until it takes more.
+// False when that cannot be waited for; a reader gone shows at the next write.
+bool full_for_now(int fd) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  struct pollfd ready {};
+  ready.fd = fd;
+  ready.events = POLLOUT;
+  int n = 0;
+  while ((n = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
+  }
+  return n > 0;
+}
+}  // namespace
+
 bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
-  if (std::fflush(f) != 0) return false;
   int fd = fileno(f);
+  while (std::fflush(f) != 0) {
+    if (!full_for_now(fd)) return false;
+    std::clearerr(f);
+  }
   while (size > 0) {
     ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || full_for_now(fd))) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return false;

@@ -519,7 +519,9 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 
 bool stdout_is_console() { return _isatty(_fileno(stdout)) != 0; }
 
-// Through stdio: its text mode gives the console and files the line ends they take.
+// Through stdio: its text mode gives the console and files the line ends they take. A pipe here
+// blocks a writer until its reader has taken enough: the non-blocking mode of a pipe (PIPE_NOWAIT)
+// is a legacy one that neither the C library nor a shell sets.
 bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
   errno = 0;
   std::fwrite(data, 1, size, f);
