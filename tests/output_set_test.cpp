@@ -406,3 +406,54 @@ TEST(OutputSet, FileSizeLimitFailsTheSetNotTheBatch) {
   EXPECT_FALSE(file_exists(dir / "out/r2/fn.out"));
   EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path));
 }
+
+// What stands at the lock file's name is told, and that nothing was written: a link, a FIFO, a
+// folder, or a record that this user may only read (another user's) when it would have to change.
+TEST(OutputSet, LockFileThatCannotBeTakenIsNamed) {
+  struct Case {
+    const char *what;
+    void (*plant)(const std::string &lock, const std::string &victim);
+    bool unprivileged;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a link", [](const std::string &lock, const std::string &victim) { fs::create_symlink(victim, lock); }, false,
+       "modalyx: out/r/.modalyx: a link stands where the folder's lock file goes: nothing written there\n"},
+      {"a FIFO", [](const std::string &lock, const std::string &) { mkfifo(lock.c_str(), 0600); }, false,
+       "modalyx: out/r/.modalyx: a FIFO, socket or device stands where the folder's lock file goes: nothing "
+       "written there\n"},
+      {"a folder", [](const std::string &lock, const std::string &) { fs::create_directory(lock); }, false,
+       "modalyx: out/r/.modalyx: a folder stands where the folder's lock file goes: nothing written there\n"},
+      {"a read-only record",
+       [](const std::string &lock, const std::string &) {
+         // A folder shared with this user, whose files it may replace, all but the record.
+         fs::path folder = fs::path(lock).parent_path();
+         fs::permissions(folder, fs::perms::all);
+         for (const char *name : ALL_NAMES)
+           fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::group_write | fs::perms::others_read |
+                                              fs::perms::others_write);
+         write_file(lock, "/elsewhere/r.out\n");
+         fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       true,
+       "modalyx: out/r/.modalyx: the folder's record of its report is read-only for this user, so it cannot "
+       "record this one: nothing written\n"},
+  };
+  for (const Case &c : cases) {
+    ScratchDir dir;
+    write_file(dir / "r.out", example());
+    write_file(dir / "victim", "not yours\n");
+    plant_earlier_set(dir / "out/r");
+    c.plant(dir / "out/r/.modalyx", dir / "victim");
+    RunOptions options;
+    options.arguments = {"--replace", "-o", "out", "r.out"};
+    options.unprivileged = c.unprivileged;
+    RunResult r = run_program(dir.path, "", options);
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ(c.error, r.error) << c.what;
+    expect_earlier_set(dir / "out/r", c.what);
+    EXPECT_EQ("not yours\n", read_file(dir / "victim")) << c.what;
+    EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path)) << c.what;
+  }
+}

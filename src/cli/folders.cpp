@@ -56,8 +56,20 @@ bool begin_folder_set(folder_handle &folder, const std::string &shown, const cha
       earlier = shown_name(owner);
     }
     tell(failure, name, "holds the files of " + earlier + "; give both reports to one run, another -o, or --replace");
+  } else if (start == set_start::read_only) {
+    tell(failure, name + "/" + LOCK_FILE,
+         "the folder's record of its report is read-only for this user, so it cannot record this one: nothing "
+         "written");
   } else if (start == set_start::failed) {
-    tell(failure, name + "/" + LOCK_FILE, failure_reason());
+    // What stands where the lock file goes is never opened: say what it is.
+    const int reason = errno;
+    const char *what = reason == ELOOP    ? "a link"
+                       : reason == EISDIR ? "a folder"
+                       : reason == ENXIO  ? "a FIFO, socket or device"
+                                          : nullptr;
+    tell(failure, name + "/" + LOCK_FILE,
+         what != nullptr ? std::string(what) + " stands where the folder's lock file goes: nothing written there"
+                         : std::string(failure_reason()) + ": nothing written there");
   }
   return start == set_start::begun;
 }

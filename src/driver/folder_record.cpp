@@ -32,8 +32,12 @@ set_start take_folder(folder_system &calls, folder_handle &folder, const char *r
   if (!records) return set_start::begun;
   std::snprintf(record_new.data(), record_new.size(), "%s\n", report);
   if (!calls.read_lock_file(folder, record_old.data(), record_old.size())) record_old[0] = '\0';
-  if (replace || record_old[0] == '\0' || std::strcmp(record_old.data(), record_new.data()) == 0)
-    return set_start::begun;
+  const bool same = std::strcmp(record_old.data(), record_new.data()) == 0;
+  if (!same && folder.lock_read_only) {
+    calls.close_folder(&folder);
+    return set_start::read_only;
+  }
+  if (replace || record_old[0] == '\0' || same) return set_start::begun;
   // The recorded path, without its line feed. The file is anyone's who may write the folder: no
   // control character of it reaches the terminal.
   record_old[std::strcspn(record_old.data(), "\n")] = '\0';
