@@ -42,12 +42,13 @@ bool ReportInput::open(const std::string &given, bool standard_input, const char
     if (make && !make_base(base, failure)) return false;
     copy_ = spool_standard_input(folder, &over_limit);
   } else {
-    file_ = open_report(given.c_str());
+    bool read_once = false;
+    file_ = open_report(given.c_str(), &read_once);
     if (file_ == nullptr) {
       tell(failure, shown, failure_reason());
       return false;
     }
-    if (!reads_once(file_)) return true;
+    if (!read_once) return true;
     if (make && !make_base(base, failure)) return false;
     copy_ = spool(file_, folder, &over_limit);
     std::fclose(file_);

@@ -12,10 +12,12 @@ namespace {
 constexpr std::size_t RECORD_SIZE = PATH_SIZE + 2;  // a full path and its line feed
 
 // The report the folder is to record, the one it recorded before, and whether this run writes the
-// record: a report was given and, once record_report ran, it was not recorded already.
+// record: a report was given and, once record_report ran, it was not recorded already. A folder
+// given a report keeps its lock file, which then records one.
 std::array<char, RECORD_SIZE> record_new{};
 std::array<char, RECORD_SIZE> record_old{};
 bool records = false;
+bool given = false;
 
 }  // namespace
 
@@ -27,7 +29,7 @@ set_start take_folder(folder_system &calls, folder_handle &folder, const char *r
     errno = reason;
     return reason == EWOULDBLOCK ? set_start::busy : set_start::failed;
   }
-  records = report != nullptr;
+  records = given = report != nullptr;
   record_new[0] = record_old[0] = '\0';
   if (!records) return set_start::begun;
   std::snprintf(record_new.data(), record_new.size(), "%s\n", report);
@@ -62,12 +64,12 @@ void put_back_record(folder_system &calls, const folder_handle &folder) {
 }
 
 void drop_unrecorded_lock(folder_system &calls, const folder_handle &folder) {
-  if (!records) calls.drop_lock_file(folder, LOCK_FILE);
+  if (!given) calls.drop_lock_file(folder, LOCK_FILE);
 }
 
 void let_go_folder(folder_system &calls, folder_handle *folder) {
   calls.close_folder(folder);
-  records = false;
+  records = given = false;
 }
 
 }  // namespace modalyx

@@ -36,6 +36,18 @@ std::array<bool, ALL_OUTPUTS> placed{};
 std::array<bool, ALL_OUTPUTS> replaces{};  // an entry stands at its name
 std::array<bool, ALL_OUTPUTS> aside{};
 
+// Each output's stdio buffer, and one for the output read back: stdio would ask the system for the
+// size of a buffer of its own, once for each file.
+constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 15;
+std::array<std::array<char, BUFFER_SIZE>, ALL_OUTPUTS> write_buffers;
+std::array<char, BUFFER_SIZE> read_buffer;
+
+// The file with a buffer of the program's own; closed before the buffer serves another file.
+std::FILE *with_buffer(std::FILE *f, std::array<char, BUFFER_SIZE> &buffer) {
+  if (f != nullptr) std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+  return f;
+}
+
 void name_temporaries() {
   if (new_names[0][0] != '\0') return;
   for (int i = 0; i < ALL_OUTPUTS; ++i) {
@@ -194,20 +206,22 @@ bool set_active() { return active != 0; }
 
 std::FILE *create_output(int output) {
   auto k = static_cast<std::size_t>(output);
+  // A folder this run made holds nothing of another's yet; the look before the renames stays.
   bool exists = false;
-  int reason = calls_now->look_at_entry(folder_now, OUTPUT_FILES[k], &exists);
+  int reason = folder_now.made ? 0 : calls_now->look_at_entry(folder_now, OUTPUT_FILES[k], &exists);
   if (reason != 0) {
     errno = reason;
     return nullptr;
   }
   made[k] = 1;
-  std::FILE *f = calls_now->create_in_folder(folder_now, new_names[k].data());
+  std::FILE *f = with_buffer(calls_now->create_in_folder(folder_now, new_names[k].data()), write_buffers[k]);
   if (f == nullptr) made[k] = 0;
   return f;
 }
 
 std::FILE *reopen_output(int output) {
-  return calls_now->read_in_folder(folder_now, new_names[static_cast<std::size_t>(output)].data());
+  return with_buffer(calls_now->read_in_folder(folder_now, new_names[static_cast<std::size_t>(output)].data()),
+                     read_buffer);
 }
 
 bool end_set(bool keep) {

@@ -25,6 +25,9 @@ struct file_id {
 // Opens the report for reading without newline translation; a folder is refused (null).
 std::FILE *open_report(const char *name);
 
+// open_report, and *read_once tells of the report opened what reads_once would.
+std::FILE *open_report(const char *name, bool *read_once);
+
 // Creates or truncates an output file for writing in text mode.
 std::FILE *open_output(const char *name);
 
@@ -43,6 +46,11 @@ bool identify_file(const char *name, file_id *id);
 // The identity of the entry name itself, a link not followed; false when there is none.
 bool identify_entry(const char *name, file_id *id);
 
+// The identity of the folder that holds the file's one name: true when no other name leads to the
+// file (a single link) and the folder of its full path, links worked out, is known. False when the
+// file has several links, cannot be looked at, or the system does not tell (Windows).
+bool folder_of_only_name(const char *name, file_id *folder);
+
 // Creates the folder when it does not exist; true when it exists afterwards.
 bool make_folder(const char *name);
 
@@ -55,6 +63,7 @@ struct folder_handle {
   void *handle = nullptr;              // the folder held open (Windows)
   int lock_fd = -1;                    // the folder's lock file, when locked (POSIX)
   bool lock_read_only = false;         // the lock file is another's and was opened for reading alone
+  long long lock_size = -1;            // its size once locked, or -1 when not known
   bool made = false;                   // enter_folder made it: nothing of an earlier run is in it
   void *lock_handle = nullptr;         // (Windows)
   std::array<char, PATH_SIZE> path{};  // the folder's path as opened (Windows names files by it)

@@ -125,17 +125,42 @@ Handler wait_handler(int sig) {
 
 }  // namespace
 
+namespace {
+// What cannot be read from its start again, by what the system says of it (a regular file can).
+bool reads_once(int fd, const struct stat &st) {
+  if (S_ISREG(st.st_mode)) return false;
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
+  return lseek(fd, 0, SEEK_CUR) < 0;
+}
+}  // namespace
+
 // Files: the report and re-read files without newline translation, outputs in text mode. A folder
 // is no report.
-std::FILE *open_report(const char *name) {
+std::FILE *open_report(const char *name, bool *read_once) {
   std::FILE *f = std::fopen(name, "rb");
+  if (f == nullptr) return nullptr;
   struct stat st {};
-  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fileno(f), &st) != 0) {
+    int reason = errno;
+    std::fclose(f);
+    errno = reason;
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
     std::fclose(f);
     errno = EISDIR;
     return nullptr;
   }
+  *read_once = reads_once(fileno(f), st);
+  // The report is read in blocks of its reader's own, far larger than a buffer would be, and read
+  // again from where a pass jumps to: a stdio buffer would only add reads and seeks.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
+}
+
+std::FILE *open_report(const char *name) {
+  bool read_once = false;
+  return open_report(name, &read_once);
 }
 
 std::FILE *open_output(const char *name) { return std::fopen(name, "w"); }
@@ -167,6 +192,19 @@ bool identify_entry(const char *name, file_id *id) {
   id->volume = static_cast<unsigned long long>(st.st_dev);
   id->index = static_cast<unsigned long long>(st.st_ino);
   return true;
+}
+
+bool folder_of_only_name(const char *name, file_id *folder) {
+  struct stat st {};
+  if (stat(name, &st) != 0 || st.st_nlink != 1) return false;
+  char *full = realpath(name, nullptr);
+  if (full == nullptr) return false;
+  char *slash = std::strrchr(full, '/');
+  if (slash == full) ++slash;  // a file of the root
+  if (slash != nullptr) *slash = '\0';
+  bool known = slash != nullptr && identify_file(full, folder);
+  std::free(full);
+  return known;
 }
 
 namespace {
@@ -245,6 +283,7 @@ bool lock_folder(folder_handle *folder, const char *name, int tries) {
   }
   folder->lock_fd = fd;
   folder->lock_read_only = read_only;
+  folder->lock_size = static_cast<long long>(now.st_size);
   return true;
 }
 
@@ -255,12 +294,13 @@ void drop_lock_file(const folder_handle &folder, const char *name) {
 
 bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {
   std::size_t used = 0;
+  if (folder.lock_size == 0) size = 1;  // nothing to read: a lock file made just now, or one that records nothing
   while (used + 1 < size) {
     ssize_t n = pread(folder.lock_fd, text + used, size - 1 - used, static_cast<off_t>(used));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (used + 1 < size) break;  // a file read short is read to its end
   }
   text[used] = '\0';
   return true;
@@ -278,6 +318,26 @@ bool write_lock_file(const folder_handle &folder, const char *text) {
   return ftruncate(folder.lock_fd, static_cast<off_t>(length)) == 0;
 }
 
+#if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 30)
+// The folder's entries read as they come: opendir would first ask for what it already knows.
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  alignas(8) std::array<char, 1 << 15> entries;
+  std::size_t length = std::strlen(prefix);
+  bool found = false;
+  ssize_t got = 0;
+  while (!found && (got = getdents64(fd, entries.data(), entries.size())) > 0) {
+    for (ssize_t at = 0; !found && at < got;) {
+      const auto *entry = reinterpret_cast<const struct dirent64 *>(entries.data() + at);
+      found = std::strncmp(entry->d_name, prefix, length) == 0;
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return found || got < 0;
+}
+#else
 bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
   int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -292,6 +352,7 @@ bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
   closedir(listing);
   return found;
 }
+#endif
 
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   struct stat st {};
@@ -299,9 +360,11 @@ int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   if (fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
   *exists = true;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  // A file made read-only is kept as its owner meant, though a rename could replace it.
-  if (S_ISREG(st.st_mode) && faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0) return errno;
-  return 0;
+  // A file made read-only is kept as its owner meant, though a rename could replace it. The
+  // owner's own file says so in its mode; whether another's may be written, the system tells.
+  static const uid_t user = geteuid();
+  if (!S_ISREG(st.st_mode) || (st.st_uid == user && (st.st_mode & S_IWUSR) != 0)) return 0;
+  return faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
 std::FILE *create_in_folder(const folder_handle &folder, const char *name) {
@@ -501,10 +564,8 @@ std::string parent_program() { return {}; }
 bool output_on_console() { return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0; }
 
 bool reads_once(std::FILE *f) {
-  int fd = fileno(f);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))) return true;
-  return lseek(fd, 0, SEEK_CUR) < 0;
+  return fstat(fileno(f), &st) != 0 || reads_once(fileno(f), st);
 }
 
 bool names_a_pipe(const char *path) {

@@ -101,6 +101,12 @@ std::FILE *open_report(const char *name) {
   return f;
 }
 
+std::FILE *open_report(const char *name, bool *read_once) {
+  std::FILE *f = open_report(name);
+  if (f != nullptr) *read_once = reads_once(f);
+  return f;
+}
+
 std::FILE *open_output(const char *name) { return open_named(name, L"w"); }
 
 std::FILE *open_reading(const char *name) { return open_named(name, L"rb"); }
@@ -156,6 +162,9 @@ bool same_file(std::FILE *f, const char *name) {
 }
 
 bool identify_entry(const char *name, file_id *id) { return identify_named(name, FILE_FLAG_OPEN_REPARSE_POINT, id); }
+
+// A full path through junctions and links is not worked out here: every folder may hold a report.
+bool folder_of_only_name(const char * /*name*/, file_id * /*folder*/) { return false; }
 
 namespace {
 // The path of name in the folder, as UTF-16.
