@@ -2,6 +2,7 @@
 #include "driver/output_set.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -108,6 +109,7 @@ void close_set() {
   remove_temporaries();
   drop_unrecorded_lock(*calls_now, folder_now);
   active = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // no longer active before the folder is closed
   let_go_folder(*calls_now, &folder_now);
 }
 
@@ -194,6 +196,7 @@ set_start begin_set(folder_handle &folder, const char *shown, const char *report
     folder_now = folder;
     folder = folder_handle{};
     std::snprintf(shown_now.data(), shown_now.size(), "%s", shown);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the folder is there before the set is active
     active = 1;
   }
   if (report == nullptr) calls_now->hold_interrupts(false);

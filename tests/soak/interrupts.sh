@@ -58,11 +58,12 @@ start() {
   local stdin=/dev/null
   [[ $kind == stdin || $kind == summary-only ]] && stdin=$input
   [[ $kind == baseline-stdin ]] && stdin=base.out
+  # A job started in the background by a script has SIGINT ignored: the program gets it back.
   # shellcheck disable=SC2046
   if [[ $kind == summary-only ]]; then
-    "$program" $(arguments_of "$kind") <"$stdin" >/dev/null 2>&1 &
+    env --default-signal=INT "$program" $(arguments_of "$kind") <"$stdin" >/dev/null 2>&1 &
   else
-    "$program" -o out $(arguments_of "$kind") <"$stdin" >/dev/null 2>&1 &
+    env --default-signal=INT "$program" -o out $(arguments_of "$kind") <"$stdin" >/dev/null 2>&1 &
   fi
   run=$!
 }
