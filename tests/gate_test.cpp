@@ -11,7 +11,10 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "json_reader.h"
@@ -29,6 +32,36 @@ RunResult run(const std::string &dir, std::vector<std::string> arguments, const 
   options.arguments = std::move(arguments);
   return run_program(dir, input, options);
 }
+
+// A file held as a live run holds its copy of standard input: locked, on Windows open without its
+// deletion shared.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string &path) {
+#ifdef _WIN32
+    file_ = std::fopen(path.c_str(), "rb");
+#else
+    fd_ = open(path.c_str(), O_RDONLY);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+#endif
+  }
+  ~HeldFile() {
+#ifdef _WIN32
+    if (file_ != nullptr) std::fclose(file_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  HeldFile(const HeldFile &) = delete;
+  HeldFile &operator=(const HeldFile &) = delete;
+
+ private:
+#ifdef _WIN32
+  std::FILE *file_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
 
 // Every entry below dir, as paths relative to it.
 std::set<std::string> tree(const std::string &dir) {
@@ -261,14 +294,19 @@ TEST(Gate, StandardInputAndPipes) {
     EXPECT_EQ(std::string::npos, entry.find(".modalyx-")) << entry << ": a temporary left";
 
   // A copy of standard input left by a run killed outright is removed by the next run that copies
-  // into that folder, once it is a few seconds old and no run holds it; one in use stays.
+  // into that folder, however new it is: no run holds it. One that a live run holds stays, however
+  // old it is.
   write_file(dir / "piped/.modalyx-input-killed", "a killed run's copy");
-  write_file(dir / "piped/.modalyx-input-fresh", "a copy being made");
-  std::filesystem::last_write_time(dir / "piped/.modalyx-input-killed",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
-  ASSERT_EQ(0, run(dir.path, {"-o", "piped", "--stdin-name", "again", "-"}, example()).status);
+  write_file(dir / "piped/.modalyx-input-held", "a copy in use");
+  std::filesystem::last_write_time(dir / "piped/.modalyx-input-held",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+  {
+    HeldFile held(dir / "piped/.modalyx-input-held");
+    ASSERT_EQ(0, run(dir.path, {"-o", "piped", "--stdin-name", "again", "-"}, example()).status);
+  }
   EXPECT_FALSE(file_exists(dir / "piped/.modalyx-input-killed"));
-  EXPECT_TRUE(file_exists(dir / "piped/.modalyx-input-fresh"));
+  EXPECT_TRUE(file_exists(dir / "piped/.modalyx-input-held"));
+  std::filesystem::remove(dir / "piped/.modalyx-input-held");
 
 #ifndef _WIN32
   // A FIFO is read once, as standard input is.

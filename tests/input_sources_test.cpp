@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -258,6 +259,30 @@ TEST(Spool, CopiesAPipeAndRemovesTheCopy) {
   EXPECT_STRNE("", modalyx::failure_reason());
   std::fclose(pipe);
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path), {}));  // "input" alone
+}
+
+// A copy left by a killed run is removed by the next run that copies into its folder, however new
+// it is; a copy that a live run holds stays, however old.
+TEST(Spool, CopiesOfKilledRunsGoThoseOfLiveRunsStay) {
+  ScratchDir dir;
+  write_file(dir / ".modalyx-input-killed", "the copy of a killed run\n");
+  std::FILE *pipe = pipe_holding("first\n");
+  ASSERT_NE(nullptr, pipe);
+  std::string first = modalyx::spool(pipe, dir.path);
+  std::fclose(pipe);
+  ASSERT_NE("", first) << modalyx::failure_reason();
+  EXPECT_FALSE(file_exists(dir / ".modalyx-input-killed"));
+
+  std::filesystem::last_write_time(first, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+  pipe = pipe_holding("second\n");
+  ASSERT_NE(nullptr, pipe);
+  std::string second = modalyx::spool(pipe, dir.path);
+  std::fclose(pipe);
+  ASSERT_NE("", second) << modalyx::failure_reason();
+  EXPECT_EQ("first\n", read_file(first));
+  modalyx::remove_spool(first);
+  modalyx::remove_spool(second);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
 #ifdef __linux__

@@ -323,3 +323,137 @@ TEST(OutputSet, InterruptedBatchLeavesEveryFolderWhole) {
     write_reports(example());
   }
 }
+
+#ifdef MODALYX_INTERRUPT_SHIM
+// INT, TERM or HUP at a chosen step of a run that holds a set's temporaries and a piped report's
+// copy at once (standard input, a FIFO, a baseline read from standard input), a copy alone
+// (--summary-only), or the lock file of the current folder (the dialogue, a run without -o): the
+// signal ends the run, and the interrupted run itself leaves none of its own files behind.
+TEST(OutputSet, InterruptLeavesNothingBehind) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> arguments;  // "fifo.out" is a FIFO that a writer feeds the report
+    std::string input;
+    const char *at;  // the signal comes once a file of a name beginning so is opened
+    int signal;
+  };
+  const std::string report = example();
+  const Case cases[] = {
+      {"standard input", {"-o", "out", "-"}, report, ".modalyx-new-mem.out", SIGINT},
+      {"a FIFO", {"-o", "out", "fifo.out"}, "", ".modalyx-new-fn.out", SIGHUP},
+      {"a baseline from standard input",
+       {"--baseline", "-", "-o", "out", "r.out"},
+       report,
+       ".modalyx-new-pf.out",
+       SIGTERM},
+      {"--summary-only", {"--summary-only", "-"}, report, ".modalyx-input-", SIGTERM},
+      {"--summary-only and a baseline",
+       {"--summary-only", "--baseline", "-", "r.out"},
+       report,
+       ".modalyx-input-",
+       SIGHUP},
+      {"the dialogue", {}, "r.out\n", ".modalyx-new-mem.out", SIGINT},
+      {"without -o", {"r.out"}, "", ".modalyx-new-fn_mem.out", SIGTERM},
+  };
+  for (const Case &c : cases) {
+    ScratchDir dir;
+    write_file(dir / "r.out", report);
+    fs::create_directories(dir / "tmp");
+    ASSERT_EQ(0, mkfifo((dir / "fifo.out").c_str(), 0600));
+    std::fflush(nullptr);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // Feeds the FIFO when the program opens it; a run that does not is ended below.
+      int fd = open((dir / "fifo.out").c_str(), O_WRONLY);
+      if (fd >= 0 && write(fd, report.data(), report.size()) < 0) _exit(1);
+      _exit(0);
+    }
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.environment = {"LD_PRELOAD=" MODALYX_INTERRUPT_SHIM, std::string("MODALYX_SIGNAL_AT=") + c.at,
+                           "MODALYX_SIGNAL=" + std::to_string(c.signal), "TMPDIR=" + (dir / "tmp")};
+    RunResult r = run_program(dir.path, c.input, options);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(-1, r.status) << c.what << " (not ended by the signal): " << r.error;
+    // Nothing at all of its own: no temporary, no copy, and no lock file, which records nothing.
+    std::vector<std::string> left;
+    for (const auto &entry : fs::recursive_directory_iterator(dir.path))
+      if (entry.path().filename().string().rfind(".modalyx", 0) == 0) left.push_back(entry.path().string());
+    EXPECT_EQ(std::vector<std::string>{}, left) << c.what;
+  }
+}
+#endif
+
+// A file size limit (ulimit -f) makes a write fail with "File too large" instead of ending the
+// program: that report's set fails whole, the folder keeps its earlier files, the batch goes on.
+TEST(OutputSet, FileSizeLimitFailsTheSetNotTheBatch) {
+  ScratchDir dir;
+  write_file(dir / "r1.out", example());
+  write_file(dir / "r2.out", example());
+  plant_earlier_set(dir / "out/r1");
+  RunOptions options;
+  options.arguments = {"-o", "out", "r1.out", "r2.out"};
+  options.file_size_limit = 1500;  // mem.out, pf.out and fn_mem_386.out are longer
+  RunResult r = run_program(dir.path, "", options);
+  EXPECT_EQ(1, r.status) << r.error;
+  for (const char *report : {"r1", "r2"})
+    EXPECT_NE(std::string::npos, r.error.find("modalyx: out/" + std::string(report) +
+                                              "/mem.out: File too large; the earlier files were kept"))
+        << r.error;
+  expect_earlier_set(dir / "out/r1", "file size limit");
+  EXPECT_FALSE(file_exists(dir / "out/r2/fn.out"));
+  EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path));
+}
+
+// What stands at the lock file's name is told, and that nothing was written: a link, a FIFO, a
+// folder, or a record that this user may only read (another user's) when it would have to change.
+TEST(OutputSet, LockFileThatCannotBeTakenIsNamed) {
+  struct Case {
+    const char *what;
+    void (*plant)(const std::string &lock, const std::string &victim);
+    bool unprivileged;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a link", [](const std::string &lock, const std::string &victim) { fs::create_symlink(victim, lock); }, false,
+       "modalyx: out/r/.modalyx: a link stands where the folder's lock file goes: nothing written there\n"},
+      {"a FIFO", [](const std::string &lock, const std::string &) { mkfifo(lock.c_str(), 0600); }, false,
+       "modalyx: out/r/.modalyx: a FIFO, socket or device stands where the folder's lock file goes: nothing "
+       "written there\n"},
+      {"a folder", [](const std::string &lock, const std::string &) { fs::create_directory(lock); }, false,
+       "modalyx: out/r/.modalyx: a folder stands where the folder's lock file goes: nothing written there\n"},
+      {"a read-only record",
+       [](const std::string &lock, const std::string &) {
+         // A folder shared with this user, whose files it may replace, all but the record.
+         fs::path folder = fs::path(lock).parent_path();
+         fs::permissions(folder, fs::perms::all);
+         for (const char *name : ALL_NAMES)
+           fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::group_write | fs::perms::others_read |
+                                              fs::perms::others_write);
+         write_file(lock, "/elsewhere/r.out\n");
+         fs::permissions(lock, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       true,
+       "modalyx: out/r/.modalyx: the folder's record of its report is read-only for this user, so it cannot "
+       "record this one: nothing written\n"},
+  };
+  for (const Case &c : cases) {
+    ScratchDir dir;
+    write_file(dir / "r.out", example());
+    write_file(dir / "victim", "not yours\n");
+    plant_earlier_set(dir / "out/r");
+    c.plant(dir / "out/r/.modalyx", dir / "victim");
+    RunOptions options;
+    options.arguments = {"--replace", "-o", "out", "r.out"};
+    options.unprivileged = c.unprivileged;
+    RunResult r = run_program(dir.path, "", options);
+    EXPECT_EQ(1, r.status) << c.what;
+    EXPECT_EQ(c.error, r.error) << c.what;
+    expect_earlier_set(dir / "out/r", c.what);
+    EXPECT_EQ("not yours\n", read_file(dir / "victim")) << c.what;
+    EXPECT_EQ(std::vector<std::string>{}, temporaries_below(dir.path)) << c.what;
+  }
+}

@@ -153,6 +153,11 @@ RunResult run_posix(const std::string &dir, const std::string &input_path, const
     }
     if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
     if (in < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    if (options.file_size_limit >= 0) {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     dup2(in, 0);
     dup2(out[1], 1);
     dup2(err, 2);

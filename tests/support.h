@@ -53,6 +53,7 @@ struct RunOptions {
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   std::vector<std::string> arguments;    // the command line after the program's name
   bool reader_gone = false;              // standard output is a pipe that nobody reads any more
+  long long file_size_limit = -1;        // bytes a file may grow to (ulimit -f), or -1; POSIX only
 };
 
 // Runs the built program in folder dir with the given standard input and arguments, in a session

@@ -10,12 +10,12 @@
 namespace modalyx {
 namespace {
 
-// The copy failed: reading the input or writing its copy, which the reason tells apart; the folder
-// is named, since it may be the one to blame.
-void tell_uncopied(const std::string &input, const std::string &folder, Failure &failure) {
-  std::string reason = errno == EFBIG ? "longer than " + std::to_string(SPOOL_LIMIT >> 30) +
-                                            " GiB, more than a report read once may be: give it as a file"
-                                      : failure_reason();
+// The copy failed: reading the input or writing its copy, which the reason tells apart, or the
+// input was longer than a copy may be; the folder is named, since it may be the one to blame.
+void tell_uncopied(const std::string &input, const std::string &folder, bool over_limit, Failure &failure) {
+  std::string reason = over_limit ? "longer than " + std::to_string(SPOOL_LIMIT >> 30) +
+                                        " GiB, more than a report read once may be: give it as a file"
+                                  : failure_reason();
   reason += " (copying it into " + shown_name(folder.empty() ? temporary_folder() : folder) + ")";
   tell(failure, input, reason);
 }
@@ -37,23 +37,25 @@ bool ReportInput::open(const std::string &given, bool standard_input, const char
                        const std::string &shown, Failure &failure) {
   std::string folder = base == nullptr ? std::string() : *base != '\0' ? base : ".";
   make = make && base != nullptr;
+  bool over_limit = false;
   if (standard_input) {
     if (make && !make_base(base, failure)) return false;
-    copy_ = spool_standard_input(folder);
+    copy_ = spool_standard_input(folder, &over_limit);
   } else {
-    file_ = open_report(given.c_str());
+    bool read_once = false;
+    file_ = open_report(given.c_str(), &read_once);
     if (file_ == nullptr) {
       tell(failure, shown, failure_reason());
       return false;
     }
-    if (!reads_once(file_)) return true;
+    if (!read_once) return true;
     if (make && !make_base(base, failure)) return false;
-    copy_ = spool(file_, folder);
+    copy_ = spool(file_, folder, &over_limit);
     std::fclose(file_);
     file_ = nullptr;
   }
   if (copy_.empty()) {
-    tell_uncopied(shown, folder, failure);
+    tell_uncopied(shown, folder, over_limit, failure);
     return false;
   }
   file_ = open_report(copy_.c_str());

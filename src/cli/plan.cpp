@@ -329,9 +329,8 @@ TreePlan plan_tree(const std::vector<std::string> &reports, const std::optional<
   tree.plan.names.resize(reports.size());
   tree.plan.folders.resize(reports.size());
   for (std::size_t g = 0; g < members.size(); ++g) {
-    std::vector<std::string> group;
-    std::transform(members[g].begin(), members[g].end(), std::back_inserter(group),
-                   [&](std::size_t r) { return files[r]; });
+    std::vector<std::string> group(members[g].size());
+    std::transform(members[g].begin(), members[g].end(), group.begin(), [&files](std::size_t r) { return files[r]; });
     FolderPlan part = plan_folders(group, folders[g], rules);
     if (part.named_twice) {
       if (!tree.plan.named_twice) tree.plan.named_twice = members[g][*part.named_twice];

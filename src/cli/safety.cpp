@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 #include "common/outputs.h"
 #include "common/terminal.h"
@@ -63,15 +64,44 @@ bool reports_are_safe(const SafetyCheck &check) {
     names.push_back(std::string(OLD_FILE_PREFIX) + output);
   }
 
+  // Each folder is looked at once: the folders of a batch share their base.
+  std::map<std::string, std::optional<file_id>> looked;
+  auto identity_of = [&looked](const std::string &folder) {
+    auto [at, fresh] = looked.try_emplace(folder.empty() ? "." : folder);
+    file_id id{};
+    if (fresh && identify_file(at->first.c_str(), &id)) at->second = id;
+    return at->second;
+  };
+
+  // The folders that hold a name of a report, worked out when a folder of the run exists: an
+  // output replaces an entry, so a report can be replaced only through a folder that holds one of
+  // its names. A report of one link is named in the folder of its full path alone; one of several
+  // links, or whose folder cannot be told, may be named in any folder.
+  std::vector<Identity> homes;
+  bool anywhere = false;
+  bool homes_known = false;
+  auto may_hold_a_report = [&](const file_id &folder) {
+    if (!homes_known) {
+      for (const Identity &report : identities) {
+        Identity home{};
+        if (folder_of_only_name(name_of(report.report).c_str(), &home.id))
+          homes.push_back(home);
+        else
+          anywhere = true;
+      }
+      std::sort(homes.begin(), homes.end(), before);
+      homes_known = true;
+    }
+    return anywhere || std::binary_search(homes.begin(), homes.end(), Identity{folder, 0}, before);
+  };
+
   bool safe = true;
   // A report named like the program's own files, in a folder the run writes into.
   std::vector<Identity> folders;
   for (int i = 0; check.report_files && i < count; ++i)
     for (const std::string *folder :
-         {&check.folders[static_cast<std::size_t>(i)], &check.bases[static_cast<std::size_t>(i)]}) {
-      Identity entry{};
-      if (identify_file(folder->empty() ? "." : folder->c_str(), &entry.id)) folders.push_back(entry);
-    }
+         {&check.folders[static_cast<std::size_t>(i)], &check.bases[static_cast<std::size_t>(i)]})
+      if (std::optional<file_id> id = identity_of(*folder)) folders.push_back(Identity{*id, 0});
   std::string page_folder;
   std::string page_name;
   if (check.page && split_file_path(*check.page, &page_folder, &page_name)) {
@@ -106,16 +136,19 @@ bool reports_are_safe(const SafetyCheck &check) {
   if (!safe) return false;
   for (int owner = 0; check.report_files && owner < count; ++owner) {
     const std::string &folder = check.folders[static_cast<std::size_t>(owner)];
+    // A folder not made yet holds nothing that an output could replace.
+    std::optional<file_id> here = identity_of(folder);
+    if (!here) continue;
     // A report without an extension, its files going into ./NAME beside it: the folder would be
     // the report itself.
-    Identity in_the_way{};
-    if (!folder.empty() && identify_file(folder.c_str(), &in_the_way.id) &&
-        std::binary_search(identities.begin(), identities.end(), in_the_way, before)) {
+    Identity in_the_way{*here, 0};
+    if (!folder.empty() && std::binary_search(identities.begin(), identities.end(), in_the_way, before)) {
       tell_reason(name_of(owner).c_str(),
                   ("the folder " + shown_name(folder) + " for its files is a report (give -o DIR)").c_str());
       safe = false;
       continue;
     }
+    if (!may_hold_a_report(*here)) continue;
     for (const std::string &name : names) {
       std::string path = join_path(folder, name);
       Identity probe{};

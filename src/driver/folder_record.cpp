@@ -12,10 +12,12 @@ namespace {
 constexpr std::size_t RECORD_SIZE = PATH_SIZE + 2;  // a full path and its line feed
 
 // The report the folder is to record, the one it recorded before, and whether this run writes the
-// record: a report was given and, once record_report ran, it was not recorded already.
+// record: a report was given and, once record_report ran, it was not recorded already. A folder
+// given a report keeps its lock file, which then records one.
 std::array<char, RECORD_SIZE> record_new{};
 std::array<char, RECORD_SIZE> record_old{};
 bool records = false;
+bool given = false;
 
 }  // namespace
 
@@ -27,13 +29,17 @@ set_start take_folder(folder_system &calls, folder_handle &folder, const char *r
     errno = reason;
     return reason == EWOULDBLOCK ? set_start::busy : set_start::failed;
   }
-  records = report != nullptr;
+  records = given = report != nullptr;
   record_new[0] = record_old[0] = '\0';
   if (!records) return set_start::begun;
   std::snprintf(record_new.data(), record_new.size(), "%s\n", report);
   if (!calls.read_lock_file(folder, record_old.data(), record_old.size())) record_old[0] = '\0';
-  if (replace || record_old[0] == '\0' || std::strcmp(record_old.data(), record_new.data()) == 0)
-    return set_start::begun;
+  const bool same = std::strcmp(record_old.data(), record_new.data()) == 0;
+  if (!same && folder.lock_read_only) {
+    calls.close_folder(&folder);
+    return set_start::read_only;
+  }
+  if (replace || record_old[0] == '\0' || same) return set_start::begun;
   // The recorded path, without its line feed. The file is anyone's who may write the folder: no
   // control character of it reaches the terminal.
   record_old[std::strcspn(record_old.data(), "\n")] = '\0';
@@ -57,10 +63,13 @@ void put_back_record(folder_system &calls, const folder_handle &folder) {
   if (records) calls.write_lock_file(folder, record_old.data());
 }
 
+void drop_unrecorded_lock(folder_system &calls, const folder_handle &folder) {
+  if (!given) calls.drop_lock_file(folder, LOCK_FILE);
+}
+
 void let_go_folder(folder_system &calls, folder_handle *folder) {
-  if (!records) calls.drop_lock_file(*folder, LOCK_FILE);
   calls.close_folder(folder);
-  records = false;
+  records = given = false;
 }
 
 }  // namespace modalyx

@@ -1,12 +1,14 @@
-// The platform's pieces that are the same on every system: paths joined, the list of files that
-// spool and make_scratch_folder made, and the folder calls of an output set as the system makes
-// them. Everything else is in the system's own file, platform_posix.cpp or platform_win32.cpp.
+// The platform's pieces that are the same on every system: paths joined, the lists of what the
+// program removes on its way out (the copies that spool made, the clean-ups of an interrupt), and
+// the folder calls of an output set as the system makes them. Everything else is in the system's
+// own file, platform_posix.cpp or platform_win32.cpp.
 #include "platform/platform.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/spool_list.h"
+#include "platform/clean_up.h"
 
 namespace modalyx {
 
@@ -17,27 +19,52 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
+namespace interrupt_clean_ups {
+namespace {
+// Few parts of the program have files of their own to remove: the copies, the set.
+std::array<std::atomic<void (*)()>, 4> clean_ups{};
+}  // namespace
+
+bool add(void (*cleanup)()) {
+  for (auto &slot : clean_ups) {
+    void (*now)() = slot.load();
+    if (now == cleanup) return false;
+    if (now == nullptr) {
+      slot.store(cleanup);
+      return true;
+    }
+  }
+  std::abort();  // a part of the program that is not counted above
+}
+
+void run_all() {
+  for (auto &slot : clean_ups) {
+    void (*cleanup)() = slot.load();
+    if (cleanup == nullptr) break;
+    cleanup();
+  }
+}
+}  // namespace interrupt_clean_ups
+
 namespace spool_list {
 namespace {
 // The files spool made, newest first. An entry stays once its file is removed, so that a handler
 // walking the list never meets freed memory; entries are only ever added at the head.
 struct spool_entry {
   std::string path;
-  int held = -1;  // a descriptor of the file whose lock tells other runs it is in use (POSIX)
+  std::intptr_t held = -1;  // what tells other runs that the copy is in use
   std::atomic<bool> present{true};
   spool_entry *next = nullptr;
 };
 std::atomic<spool_entry *> spools{nullptr};
 
-// A file that could not be removed (on Windows, one still open) is tried again at the end.
+// What holds the file is let go first: on Windows a file held open cannot be removed. A file that
+// could not be removed (on Windows, one a reader holds open) is tried again at the end.
 void erase_entry(spool_entry *entry) {
   if (!entry->present.exchange(false)) return;
-  if (!erase(entry->path.c_str())) {
-    entry->present = true;
-    return;
-  }
   let_go(entry->held);
   entry->held = -1;
+  if (!erase(entry->path.c_str())) entry->present = true;
 }
 }  // namespace
 
@@ -45,13 +72,13 @@ void remove_all() {
   for (spool_entry *entry = spools.load(); entry != nullptr; entry = entry->next) erase_entry(entry);
 }
 
-void enlist(const std::string &path, int held) {
+void enlist(const std::string &path, std::intptr_t held) {
   static bool hooked = false;
   if (!hooked) {
     hooked = true;
     std::atexit(remove_all);
   }
-  watch_signals();
+  watch_interrupts(remove_all);
   auto *entry = new spool_entry;
   entry->path = path;
   entry->held = held;
@@ -66,9 +93,9 @@ void remove_spool(const std::string &path) {
     if (entry->path == path) spool_list::erase_entry(entry);
 }
 
-std::string spool_standard_input(const std::string &folder) {
+std::string spool_standard_input(const std::string &folder, bool *over_limit) {
   binary_standard_input();
-  return spool(stdin, folder);
+  return spool(stdin, folder, over_limit);
 }
 
 namespace {

@@ -25,6 +25,9 @@ struct file_id {
 // Opens the report for reading without newline translation; a folder is refused (null).
 std::FILE *open_report(const char *name);
 
+// open_report, and *read_once tells of the report opened what reads_once would.
+std::FILE *open_report(const char *name, bool *read_once);
+
 // Creates or truncates an output file for writing in text mode.
 std::FILE *open_output(const char *name);
 
@@ -43,6 +46,11 @@ bool identify_file(const char *name, file_id *id);
 // The identity of the entry name itself, a link not followed; false when there is none.
 bool identify_entry(const char *name, file_id *id);
 
+// The identity of the folder that holds the file's one name: true when no other name leads to the
+// file (a single link) and the folder of its full path, links worked out, is known. False when the
+// file has several links, cannot be looked at, or the system does not tell (Windows).
+bool folder_of_only_name(const char *name, file_id *folder);
+
 // Creates the folder when it does not exist; true when it exists afterwards.
 bool make_folder(const char *name);
 
@@ -54,6 +62,8 @@ struct folder_handle {
   int fd = -1;                         // the folder (POSIX)
   void *handle = nullptr;              // the folder held open (Windows)
   int lock_fd = -1;                    // the folder's lock file, when locked (POSIX)
+  bool lock_read_only = false;         // the lock file is another's and was opened for reading alone
+  long long lock_size = -1;            // its size once locked, or -1 when not known
   bool made = false;                   // enter_folder made it: nothing of an earlier run is in it
   void *lock_handle = nullptr;         // (Windows)
   std::array<char, PATH_SIZE> path{};  // the folder's path as opened (Windows names files by it)
@@ -72,11 +82,15 @@ void close_folder(folder_handle *folder);
 
 // Takes the lock of the folder, held on the file name inside it (created when missing, never
 // through a link) until the folder is closed. Does not wait: a lock held by another process
-// fails with EWOULDBLOCK.
+// fails with EWOULDBLOCK. Whatever else stands at name is never opened and fails so that the
+// caller can say what it is: ELOOP for a link, EISDIR for a folder, ENXIO for a FIFO, a socket or a
+// device. A file of another user that this one may only read is locked all the same
+// (lock_read_only); its content cannot be changed then.
 bool lock_folder(folder_handle *folder, const char *name, int tries = 0);
 
 // Removes the folder's lock file while it is still held, when it is empty (it records no report),
 // so that a run without -o leaves nothing of its own beside the files. Windows keeps it, hidden.
+// Safe to call from a signal handler.
 void drop_lock_file(const folder_handle &folder, const char *name);
 
 // The locked file's content, at most size - 1 bytes and a zero; false when it cannot be read.
@@ -111,9 +125,13 @@ bool remove_in_folder(const folder_handle &folder, const char *name);
 // The report's full path with every link and "." or ".." worked out; false when there is none.
 bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path);
 
-// Runs cleanup when an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE, a console closed on Windows)
-// would end the program, then lets it end; null removes the watch. A signal the program was started
-// with ignored stays ignored.
+// Adds cleanup to what runs when an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE; Ctrl+C, Ctrl+Break
+// or a console closed on Windows) would end the program. One handler does all clean-up, whatever
+// the run holds (a piped report's copy, a set's temporaries and lock file): it runs every clean-up
+// added, then the signal takes the action it had before (the program ends). A clean-up is added
+// once and stays for the rest of the run; it must be safe to call from a signal handler, and does
+// nothing when there is nothing of its own to remove. A signal the program was started with
+// ignored stays ignored. Each call puts the handler back where another has replaced it since.
 void watch_interrupts(void (*cleanup)());
 
 // Holds interrupts back (true) while files are renamed, then lets a held one take effect (false).
@@ -128,6 +146,7 @@ class folder_system {
   virtual ~folder_system() = default;
   virtual bool lock_folder(folder_handle *folder, const char *name) = 0;
   virtual void close_folder(folder_handle *folder) = 0;
+  // This and remove_in_folder are safe to call from a signal handler.
   virtual void drop_lock_file(const folder_handle &folder, const char *name) = 0;
   virtual bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) = 0;
   virtual bool write_lock_file(const folder_handle &folder, const char *text) = 0;
@@ -136,7 +155,6 @@ class folder_system {
   virtual std::FILE *create_in_folder(const folder_handle &folder, const char *name) = 0;
   virtual std::FILE *read_in_folder(const folder_handle &folder, const char *name) = 0;
   virtual bool rename_in_folder(const folder_handle &folder, const char *from, const char *to) = 0;
-  // Safe to call from a signal handler.
   virtual bool remove_in_folder(const folder_handle &folder, const char *name) = 0;
   virtual void watch_interrupts(void (*cleanup)()) = 0;
   virtual void hold_interrupts(bool hold) = 0;
@@ -190,8 +208,9 @@ const char *find_last_byte(const char *text, std::size_t length, char c);
 bool stdout_is_console();
 
 // Writes size bytes to f after what f holds, in one call to the system where it can, so that a
-// record of any size leaves whole (stdio cuts a long one at its buffer). False, with errno set,
-// when the write failed.
+// record of any size leaves whole (stdio cuts a long one at its buffer). An output made
+// non-blocking whose reader is slow takes the rest once it has room again: a full pipe is waited
+// out, never a failure. False, with errno set, when the write failed.
 bool write_at_once(std::FILE *f, const char *data, std::size_t size);
 
 // Unbuffered standard output on a console, so each message shows at once; fully buffered otherwise.
@@ -233,30 +252,24 @@ bool names_a_pipe(const char *path);
 // Copies what is left to read in f, byte for byte, into a new file in folder (the system's
 // temporary folder when empty) and returns the new file's name. Empty when that failed: then
 // failure_reason says why and no file is left. The file stays until remove_spool, and goes at the
-// latest when the program ends or SIGINT, SIGTERM, SIGHUP or SIGPIPE (Ctrl+C or Ctrl+Break on
-// Windows) ends it; the action a signal had before runs after the removal, and a signal ignored
-// stays ignored. On Windows a file still open at that moment cannot be removed.
-// A copy stops at SPOOL_LIMIT bytes with EFBIG: an endless stream (/dev/zero, yes) must not fill
-// the disk, and a report read once is far smaller (the passes read no more than a few GiB of any
-// input).
-std::string spool(std::FILE *f, const std::string &folder);
+// latest when the program ends or an interrupt ends it (watch_interrupts). While it is there this
+// run holds it (a lock, on Windows a handle that shares no deletion), so that another run never
+// takes it for the copy of a killed run: the copies in folder that no live run holds are removed
+// before a new one is made, however new they are.
+// A copy stops at SPOOL_LIMIT bytes (*over_limit is then set): an endless stream (/dev/zero, yes)
+// must not fill the disk, and a report read once is far smaller (the passes read no more than a
+// few GiB of any input).
+std::string spool(std::FILE *f, const std::string &folder, bool *over_limit = nullptr);
 constexpr unsigned long long SPOOL_LIMIT = 4ULL << 30;
 
 // spool for standard input, read without newline translation.
-std::string spool_standard_input(const std::string &folder);
+std::string spool_standard_input(const std::string &folder, bool *over_limit = nullptr);
 
-// Removes a file that spool made, now; a name spool did not give is left alone. A folder that
-// make_scratch_folder made is removed the same way, once it is empty.
+// Removes a file that spool made, now; a name spool did not give is left alone.
 void remove_spool(const std::string &path);
 
-// Makes a new empty folder of this run's own in the system's temporary folder, for files that are
-// made and removed again; empty when that failed (failure_reason says why). Like a spool, it is
-// removed at the latest when the program ends or a signal ends it, if it is empty by then.
-std::string make_scratch_folder();
-
-// The system's temporary folder, as spool and make_scratch_folder use it: TMPDIR or /tmp, on
-// Windows the folder GetTempPath names; empty when the system does not say (failure_reason says
-// why).
+// The system's temporary folder, as spool uses it: TMPDIR or /tmp, on Windows the folder
+// GetTempPath names; empty when the system does not say (failure_reason says why).
 std::string temporary_folder();
 
 }  // namespace modalyx

@@ -3,6 +3,7 @@
 // of the C library.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,11 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 
+#include "platform/clean_up.h"
 #include "platform/platform.h"
-#include "platform/spool_list.h"
 
 namespace modalyx {
 namespace {
@@ -125,17 +125,42 @@ Handler wait_handler(int sig) {
 
 }  // namespace
 
+namespace {
+// What cannot be read from its start again, by what the system says of it (a regular file can).
+bool reads_once(int fd, const struct stat &st) {
+  if (S_ISREG(st.st_mode)) return false;
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)) return true;
+  return lseek(fd, 0, SEEK_CUR) < 0;
+}
+}  // namespace
+
 // Files: the report and re-read files without newline translation, outputs in text mode. A folder
 // is no report.
-std::FILE *open_report(const char *name) {
+std::FILE *open_report(const char *name, bool *read_once) {
   std::FILE *f = std::fopen(name, "rb");
+  if (f == nullptr) return nullptr;
   struct stat st {};
-  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fileno(f), &st) != 0) {
+    int reason = errno;
+    std::fclose(f);
+    errno = reason;
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
     std::fclose(f);
     errno = EISDIR;
     return nullptr;
   }
+  *read_once = reads_once(fileno(f), st);
+  // The report is read in blocks of its reader's own, far larger than a buffer would be, and read
+  // again from where a pass jumps to: a stdio buffer would only add reads and seeks.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
+}
+
+std::FILE *open_report(const char *name) {
+  bool read_once = false;
+  return open_report(name, &read_once);
 }
 
 std::FILE *open_output(const char *name) { return std::fopen(name, "w"); }
@@ -167,6 +192,19 @@ bool identify_entry(const char *name, file_id *id) {
   id->volume = static_cast<unsigned long long>(st.st_dev);
   id->index = static_cast<unsigned long long>(st.st_ino);
   return true;
+}
+
+bool folder_of_only_name(const char *name, file_id *folder) {
+  struct stat st {};
+  if (stat(name, &st) != 0 || st.st_nlink != 1) return false;
+  char *full = realpath(name, nullptr);
+  if (full == nullptr) return false;
+  char *slash = std::strrchr(full, '/');
+  if (slash == full) ++slash;  // a file of the root
+  if (slash != nullptr) *slash = '\0';
+  bool known = slash != nullptr && identify_file(full, folder);
+  std::free(full);
+  return known;
 }
 
 namespace {
@@ -205,15 +243,24 @@ bool lock_folder(folder_handle *folder, const char *name, int tries) {
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = openat(folder->fd, name, O_RDWR | O_CREAT | flags, 0666);
   // Another user's lock file may be read-only for this one: a lock is taken on a file open for reading too.
-  if (fd < 0 && errno == EACCES) fd = openat(folder->fd, name, O_RDONLY | flags);
+  bool read_only = fd < 0 && errno == EACCES;
+  if (read_only) fd = openat(folder->fd, name, O_RDONLY | flags);
   struct stat st {};
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fd >= 0 && fstat(fd, &st) != 0) {
+    int reason = errno;
     close(fd);
-    fd = -1;
-    errno = EEXIST;
+    errno = reason;
+    return false;
+  }
+  if (fd >= 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;  // a FIFO (never waited on: O_NONBLOCK), a socket, a device
+    return false;
   }
   if (fd < 0) {
-    if (errno == ELOOP) errno = EEXIST;  // a link planted in its place
+    // A link planted in its place gives ELOOP, a folder EISDIR; a FIFO without a reader, opened
+    // for writing, or a socket, ENXIO.
+    if (errno == ENXIO || errno == EOPNOTSUPP) errno = ENXIO;
     return false;
   }
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -235,6 +282,8 @@ bool lock_folder(folder_handle *folder, const char *name, int tries) {
     return lock_folder(folder, name, tries);
   }
   folder->lock_fd = fd;
+  folder->lock_read_only = read_only;
+  folder->lock_size = static_cast<long long>(now.st_size);
   return true;
 }
 
@@ -245,12 +294,13 @@ void drop_lock_file(const folder_handle &folder, const char *name) {
 
 bool read_lock_file(const folder_handle &folder, char *text, std::size_t size) {
   std::size_t used = 0;
+  if (folder.lock_size == 0) size = 1;  // nothing to read: a lock file made just now, or one that records nothing
   while (used + 1 < size) {
     ssize_t n = pread(folder.lock_fd, text + used, size - 1 - used, static_cast<off_t>(used));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (used + 1 < size) break;  // a file read short is read to its end
   }
   text[used] = '\0';
   return true;
@@ -268,6 +318,26 @@ bool write_lock_file(const folder_handle &folder, const char *text) {
   return ftruncate(folder.lock_fd, static_cast<off_t>(length)) == 0;
 }
 
+#if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 30)
+// The folder's entries read as they come: opendir would first ask for what it already knows.
+bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
+  int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  alignas(8) std::array<char, 1 << 15> entries;
+  std::size_t length = std::strlen(prefix);
+  bool found = false;
+  ssize_t got = 0;
+  while (!found && (got = getdents64(fd, entries.data(), entries.size())) > 0) {
+    for (ssize_t at = 0; !found && at < got;) {
+      const auto *entry = reinterpret_cast<const struct dirent64 *>(entries.data() + at);
+      found = std::strncmp(entry->d_name, prefix, length) == 0;
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return found || got < 0;
+}
+#else
 bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
   int fd = openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -282,6 +352,7 @@ bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
   closedir(listing);
   return found;
 }
+#endif
 
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   struct stat st {};
@@ -289,9 +360,11 @@ int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   if (fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
   *exists = true;
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  // A file made read-only is kept as its owner meant, though a rename could replace it.
-  if (S_ISREG(st.st_mode) && faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0) return errno;
-  return 0;
+  // A file made read-only is kept as its owner meant, though a rename could replace it. The
+  // owner's own file says so in its mode; whether another's may be written, the system tells.
+  static const uid_t user = geteuid();
+  if (!S_ISREG(st.st_mode) || (st.st_uid == user && (st.st_mode & S_IWUSR) != 0)) return 0;
+  return faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
 std::FILE *create_in_folder(const folder_handle &folder, const char *name) {
@@ -333,30 +406,28 @@ bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path) {
 
 namespace {
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-void (*volatile interrupt_cleanup)() = nullptr;
+// The action each had before the handler was put on it, taken once the clean-up is done.
 std::array<struct sigaction, std::size(INTERRUPTS)> before_watch{};
-std::array<bool, std::size(INTERRUPTS)> watched{};
 
 void clean_and_end(int sig) {
-  void (*cleanup)() = interrupt_cleanup;
-  if (cleanup != nullptr) cleanup();
-  std::signal(sig, SIG_DFL);
+  int error = errno;
+  interrupt_clean_ups::run_all();
+  for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i)
+    if (INTERRUPTS[i] == sig) sigaction(sig, &before_watch[i], nullptr);
+  errno = error;
   std::raise(sig);  // taken once the handler returns and the signal is unblocked
 }
 }  // namespace
 
 void watch_interrupts(void (*cleanup)()) {
-  interrupt_cleanup = cleanup;
+  interrupt_clean_ups::add(cleanup);
   for (std::size_t i = 0; i < std::size(INTERRUPTS); ++i) {
-    if (cleanup != nullptr && !watched[i]) {
-      sigaction(INTERRUPTS[i], nullptr, &before_watch[i]);
-      if ((before_watch[i].sa_flags & SA_SIGINFO) != 0 || before_watch[i].sa_handler != SIG_DFL) continue;
-      install(INTERRUPTS[i], clean_and_end);
-      watched[i] = true;
-    } else if (cleanup == nullptr && watched[i]) {
-      sigaction(INTERRUPTS[i], &before_watch[i], nullptr);
-      watched[i] = false;
-    }
+    struct sigaction current {};
+    if (sigaction(INTERRUPTS[i], nullptr, &current) != 0) continue;
+    bool plain = (current.sa_flags & SA_SIGINFO) == 0;
+    if (plain && (current.sa_handler == SIG_IGN || current.sa_handler == clean_and_end)) continue;
+    before_watch[i] = current;
+    install(INTERRUPTS[i], clean_and_end);
   }
 }
 
@@ -409,12 +480,30 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 
 bool stdout_is_console() { return isatty(STDOUT_FILENO) != 0; }
 
+namespace {
+// A non-blocking output (a pipe its reader made so) is full for now: waits until it takes more.
+// False when that cannot be waited for; a reader gone shows at the next write.
+bool full_for_now(int fd) {
+  if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  struct pollfd ready {};
+  ready.fd = fd;
+  ready.events = POLLOUT;
+  int n = 0;
+  while ((n = poll(&ready, 1, -1)) < 0 && errno == EINTR) {
+  }
+  return n > 0;
+}
+}  // namespace
+
 bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
-  if (std::fflush(f) != 0) return false;
   int fd = fileno(f);
+  while (std::fflush(f) != 0) {
+    if (!full_for_now(fd)) return false;
+    std::clearerr(f);
+  }
   while (size > 0) {
     ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || full_for_now(fd))) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
       return false;
@@ -475,10 +564,8 @@ std::string parent_program() { return {}; }
 bool output_on_console() { return isatty(STDOUT_FILENO) != 0 && isatty(STDERR_FILENO) != 0; }
 
 bool reads_once(std::FILE *f) {
-  int fd = fileno(f);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))) return true;
-  return lseek(fd, 0, SEEK_CUR) < 0;
+  return fstat(fileno(f), &st) != 0 || reads_once(fileno(f), st);
 }
 
 bool names_a_pipe(const char *path) {
@@ -488,50 +575,65 @@ bool names_a_pipe(const char *path) {
 
 namespace {
 constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
-constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's
 
-constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-std::array<struct sigaction, std::size(SPOOL_SIGNALS)> before_spool{};
-
-// The action the signal had before runs once the handler returns: it ends the program, or removes
-// files of its own first.
-void remove_spools_and_end(int sig) {
-  int error = errno;
-  spool_list::remove_all();
-  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i)
-    if (SPOOL_SIGNALS[i] == sig) sigaction(sig, &before_spool[i], nullptr);
-  errno = error;
-  std::raise(sig);
-}
-
-// Removes the copies of killed runs from folder (ending in "/"): those whose lock no run holds and
-// that have not changed for a while, since a run takes its lock just after making its copy.
-void clear_stale_spools(const std::string &folder) {
+// Removes the copies of killed runs from folder (ending in "/"): those whose lock no live run
+// holds. A run takes the lock of its copy before it lets anything depend on the copy, and makes
+// another if the copy went before it had the lock (spool), so that the age of a copy tells nothing.
+void clear_killed_spools(const std::string &folder) {
   DIR *d = opendir(folder.c_str());
   if (d == nullptr) return;
   std::size_t prefix = std::strlen(SPOOL_PREFIX);
   while (const dirent *entry = readdir(d)) {
     if (std::strncmp(entry->d_name, SPOOL_PREFIX, prefix) != 0) continue;
-    std::string path = folder + entry->d_name;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(dirfd(d), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && time(nullptr) - st.st_mtime > STALE_SECONDS &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0)
-      unlink(path.c_str());
+    struct stat held {};
+    struct stat named {};
+    // Only the very file locked goes: the name may have been taken again since it was opened.
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dirfd(d), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      unlinkat(dirfd(d), entry->d_name, 0);
     close(fd);
   }
   closedir(d);
 }
 
-// Copies the rest of f to fd; false, with errno telling why, when a read or a write failed.
-bool copy_rest(std::FILE *f, int fd) {
+// Makes the copy's file under a new name in path (ending in "XXXXXX") and locks it; -1 when that
+// failed, with errno telling why. A run clearing the copies of killed runs may lock and remove the
+// file between its making and its lock: then the name no longer leads to it, and another is made.
+int make_locked_file(std::string &path) {
+  const std::string pattern = path;
+  for (int tries = 0;; ++tries) {
+    path = pattern;
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // On a file system without locks no run can take the copy for a killed run's either.
+    if (!locked && errno != EWOULDBLOCK) return fd;
+    struct stat made {};
+    struct stat named {};
+    if (locked && fstat(fd, &made) == 0 && lstat(path.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino)
+      return fd;
+    close(fd);
+    if (tries == 100) {
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+  }
+}
+
+// Copies the rest of f to fd; false, with errno telling why, when a read or a write failed, or the
+// copy reached SPOOL_LIMIT (*over_limit).
+bool copy_rest(std::FILE *f, int fd, bool *over_limit) {
   std::array<char, 1 << 16> block;
   unsigned long long copied = 0;
   for (;;) {
     std::size_t got = std::fread(block.data(), 1, block.size(), f);
     copied += got;
     if (copied > SPOOL_LIMIT) {
+      *over_limit = true;
       errno = EFBIG;
       return false;
     }
@@ -553,25 +655,11 @@ std::string with_separator(std::string folder) {
 
 namespace spool_list {
 
-bool erase(const char *path) { return unlink(path) == 0 || rmdir(path) == 0; }
-
-void let_go(int held) {
-  if (held >= 0) close(held);
+void let_go(std::intptr_t held) {
+  if (held >= 0) close(static_cast<int>(held));
 }
 
-// Put on top of whatever handles each signal now, so that a handler set since the last spool (one
-// removing files of its own) still runs after the removal.
-void watch_signals() {
-  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i) {
-    struct sigaction current {};
-    if (sigaction(SPOOL_SIGNALS[i], nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) == 0 &&
-        (current.sa_handler == SIG_IGN || current.sa_handler == remove_spools_and_end))
-      continue;
-    before_spool[i] = current;
-    install(SPOOL_SIGNALS[i], remove_spools_and_end);
-  }
-}
+bool erase(const char *path) { return unlink(path) == 0 || errno == ENOENT; }
 
 }  // namespace spool_list
 
@@ -580,9 +668,10 @@ std::string temporary_folder() {
   return temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
 }
 
-std::string spool(std::FILE *f, const std::string &folder) {
+std::string spool(std::FILE *f, const std::string &folder, bool *over_limit) {
+  bool over = false;
   std::string path = with_separator(folder.empty() ? temporary_folder() : folder);
-  clear_stale_spools(path);
+  clear_killed_spools(path);
   path += SPOOL_PREFIX;
   path += "XXXXXX";
   // A signal between making the file and listing it would leave the file behind.
@@ -590,43 +679,25 @@ std::string spool(std::FILE *f, const std::string &folder) {
   sigset_t before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  int fd = mkstemp(path.data());
+  int fd = make_locked_file(path);
   int reason = errno;
-  if (fd >= 0) {
-    // A lock held for as long as the copy is there tells a later run that it is in use.
-    int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (held >= 0) flock(held, LOCK_EX | LOCK_NB);
-    spool_list::enlist(path, held);
-  }
+  // The lock stays with a descriptor of its own for as long as the copy is there.
+  int held = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd >= 0) spool_list::enlist(path, held);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     errno = reason;
     return {};
   }
-  bool copied = copy_rest(f, fd);
+  bool copied = copy_rest(f, fd, &over);
   reason = errno;
   if (close(fd) != 0 && copied) {
     copied = false;
     reason = errno;
   }
+  if (over_limit != nullptr) *over_limit = over;
   if (copied) return path;
   remove_spool(path);
-  errno = reason;
-  return {};
-}
-
-std::string make_scratch_folder() {
-  std::string path = with_separator(temporary_folder()) + ".modalyx-scratch-XXXXXX";
-  // A signal between making the folder and listing it would leave the folder behind.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &before);
-  bool made = mkdtemp(path.data()) != nullptr;
-  int reason = errno;
-  if (made) spool_list::enlist(path);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (made) return path;
   errno = reason;
   return {};
 }
@@ -641,6 +712,8 @@ void setup_console() {
   }
   // A closed pipe on standard output must not end the run half way; the failed writes are reported.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor a file size limit (ulimit -f): the write fails with EFBIG, and that report's set with it.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (stdout_is_console())
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   else

@@ -11,14 +11,13 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
 
+#include "platform/clean_up.h"
 #include "platform/platform.h"
-#include "platform/spool_list.h"
 
 namespace modalyx {
 namespace {
@@ -84,7 +83,35 @@ std::FILE *open_report(const char *name) {
     errno = EISDIR;
     return nullptr;
   }
-  return _wfopen(wide.data(), L"rb");
+  // Deletion shared, as elsewhere: the copy of a piped report can be removed by an interrupt while
+  // it is read.
+  HANDLE h = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // Worded as the C library words a report that does not open, as it always was.
+    DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND || failure == ERROR_INVALID_NAME)
+      errno = ENOENT;
+    else if (failure == ERROR_ACCESS_DENIED || failure == ERROR_SHARING_VIOLATION || failure == ERROR_LOCK_VIOLATION)
+      errno = EACCES;
+    else
+      take_failure(failure);
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE *f = _fdopen(fd, "rb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+std::FILE *open_report(const char *name, bool *read_once) {
+  std::FILE *f = open_report(name);
+  if (f != nullptr) *read_once = reads_once(f);
+  return f;
 }
 
 std::FILE *open_output(const char *name) { return open_named(name, L"w"); }
@@ -142,6 +169,9 @@ bool same_file(std::FILE *f, const char *name) {
 }
 
 bool identify_entry(const char *name, file_id *id) { return identify_named(name, FILE_FLAG_OPEN_REPARSE_POINT, id); }
+
+// A full path through junctions and links is not worked out here: every folder may hold a report.
+bool folder_of_only_name(const char * /*name*/, file_id * /*folder*/) { return false; }
 
 namespace {
 // The path of name in the folder, as UTF-16.
@@ -214,7 +244,20 @@ bool lock_folder(folder_handle *folder, const char *name, int /*tries*/) {
   HANDLE h = CreateFileW(wide.data(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    take_failure();
+    DWORD failure = GetLastError();
+    DWORD attributes = GetFileAttributesW(wide.data());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      errno = ELOOP;
+    else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      errno = EISDIR;
+    else
+      take_failure(failure);
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(h);
+    errno = ELOOP;  // a link planted in its place is not written through
     return false;
   }
   // A byte far beyond the content: a lock on Windows keeps others from reading what it covers.
@@ -364,32 +407,33 @@ bool canonical_path(const char *name, std::array<char, PATH_SIZE> &path) {
 }
 
 namespace {
-void (*volatile interrupt_cleanup)() = nullptr;
 CRITICAL_SECTION renaming;  // held while a set is renamed: the console's handler waits for it
-bool renaming_made = false;
+bool watching = false;
 
-// Runs on a thread of its own when the console is interrupted or closed; the default handler then
-// ends the program.
+// Runs on a thread of its own when the console is interrupted (Ctrl+C, Ctrl+Break) or closed: every
+// clean-up, then the default handler ends the program.
 BOOL WINAPI clean_on_close(DWORD /*event*/) {
   EnterCriticalSection(&renaming);
-  void (*cleanup)() = interrupt_cleanup;
-  if (cleanup != nullptr) cleanup();
+  interrupt_clean_ups::run_all();
   LeaveCriticalSection(&renaming);
   return FALSE;
+}
+
+void start_watching() {
+  if (watching) return;
+  InitializeCriticalSection(&renaming);
+  watching = true;
+  SetConsoleCtrlHandler(clean_on_close, TRUE);
 }
 }  // namespace
 
 void watch_interrupts(void (*cleanup)()) {
-  if (!renaming_made) {
-    InitializeCriticalSection(&renaming);
-    renaming_made = true;
-    SetConsoleCtrlHandler(clean_on_close, TRUE);
-  }
-  interrupt_cleanup = cleanup;
+  start_watching();
+  interrupt_clean_ups::add(cleanup);
 }
 
 void hold_interrupts(bool hold) {
-  if (!renaming_made) watch_interrupts(nullptr);
+  start_watching();
   if (hold)
     EnterCriticalSection(&renaming);
   else
@@ -491,7 +535,9 @@ const char *find_last_byte(const char *text, std::size_t length, char c) {
 
 bool stdout_is_console() { return _isatty(_fileno(stdout)) != 0; }
 
-// Through stdio: its text mode gives the console and files the line ends they take.
+// Through stdio: its text mode gives the console and files the line ends they take. A pipe here
+// blocks a writer until its reader has taken enough: the non-blocking mode of a pipe (PIPE_NOWAIT)
+// is a legacy one that neither the C library nor a shell sets.
 bool write_at_once(std::FILE *f, const char *data, std::size_t size) {
   errno = 0;
   std::fwrite(data, 1, size, f);
@@ -616,44 +662,25 @@ bool names_a_pipe(const char *path) {
 
 namespace {
 constexpr const char *SPOOL_PREFIX = ".modalyx-input-";
-constexpr long STALE_SECONDS = 10;  // a copy older than this whose run is gone is a killed run's
 
-// Ctrl+C and Ctrl+Break reach the program as signals, handled on a thread of their own.
-constexpr int SPOOL_SIGNALS[] = {SIGINT, SIGBREAK, SIGTERM};
-std::array<void (*)(int), std::size(SPOOL_SIGNALS)> before_spool{};
-
-// Removes the copies of killed runs from folder (ending in a separator): those that have not
-// changed for a while and that no program holds open (a run holds its copy open while it reads it,
-// and Windows removes no file that is open).
-void clear_stale_spools(const std::string &folder) {
+// Removes the copies of killed runs from folder (ending in a separator): those that no live run
+// holds. A run holds its copy open without sharing its deletion from its making to its removal, so
+// that the copy of a live run cannot be removed, however old it is.
+void clear_killed_spools(const std::string &folder) {
   std::array<wchar_t, WIDE_NAME_SIZE> pattern;
   if (!widen((folder + SPOOL_PREFIX + "*").c_str(), pattern)) return;
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(pattern.data(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  FILETIME now_time;
-  GetSystemTimeAsFileTime(&now_time);
-  auto ticks = [](const FILETIME &t) {
-    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  };
-  const unsigned long long stale = static_cast<unsigned long long>(STALE_SECONDS) * 10000000ULL;  // 100 ns ticks
   std::array<wchar_t, WIDE_NAME_SIZE> folder_wide;
   if (widen(folder.c_str(), folder_wide)) {
     do {
       if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
-      if (ticks(now_time) - ticks(found.ftLastWriteTime) <= stale) continue;
       std::wstring path = std::wstring(folder_wide.data()) + found.cFileName;
-      DeleteFileW(path.c_str());
+      DeleteFileW(path.c_str());  // fails for a copy that a live run holds
     } while (FindNextFileW(search, &found));
   }
   FindClose(search);
-}
-
-void remove_spools_and_end(int sig) {
-  spool_list::remove_all();
-  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i)
-    if (SPOOL_SIGNALS[i] == sig) std::signal(sig, before_spool[i]);
-  std::raise(sig);
 }
 
 // The folder as the start of a path inside it.
@@ -662,14 +689,16 @@ std::string with_separator(std::string folder) {
   return folder;
 }
 
-// Copies the rest of f into file; false, with errno telling why, when a read or a write failed.
-bool copy_rest(std::FILE *f, HANDLE file) {
+// Copies the rest of f into file; false, with errno telling why, when a read or a write failed, or
+// the copy reached SPOOL_LIMIT (*over_limit).
+bool copy_rest(std::FILE *f, HANDLE file, bool *over_limit) {
   std::array<char, 1 << 16> block;
   unsigned long long copied = 0;
   for (;;) {
     std::size_t got = std::fread(block.data(), 1, block.size(), f);
     copied += got;
     if (copied > SPOOL_LIMIT) {
+      *over_limit = true;
       errno = EFBIG;
       return false;
     }
@@ -685,24 +714,16 @@ bool copy_rest(std::FILE *f, HANDLE file) {
 
 namespace spool_list {
 
-bool erase(const char *path) {
-  std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  return widen(path, wide) && (DeleteFileW(wide.data()) || RemoveDirectoryW(wide.data()));
+void let_go(std::intptr_t held) {
+  if (held != -1) CloseHandle(reinterpret_cast<HANDLE>(held));  // NOLINT(performance-no-int-to-ptr)
 }
 
-// Nothing is held open: a file open on Windows could not be removed.
-void let_go(int /*held*/) {}
-
-// Put on top of whatever handles each signal now, so that a handler set since the last spool (one
-// removing files of its own) still runs after the removal.
-void watch_signals() {
-  for (std::size_t i = 0; i < std::size(SPOOL_SIGNALS); ++i) {
-    void (*current)(int) = std::signal(SPOOL_SIGNALS[i], remove_spools_and_end);
-    if (current == SIG_IGN || current == SIG_ERR)
-      std::signal(SPOOL_SIGNALS[i], current);
-    else if (current != remove_spools_and_end)
-      before_spool[i] = current;
-  }
+bool erase(const char *path) {
+  std::array<wchar_t, WIDE_NAME_SIZE> wide;
+  if (!widen(path, wide)) return false;
+  if (DeleteFileW(wide.data())) return true;
+  DWORD failure = GetLastError();
+  return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace spool_list
@@ -720,11 +741,12 @@ std::string temporary_folder() {
   return utf8.data();
 }
 
-std::string spool(std::FILE *f, const std::string &folder) {
+std::string spool(std::FILE *f, const std::string &folder, bool *over_limit) {
+  bool over = false;
   std::string base = folder.empty() ? temporary_folder() : folder;
   if (base.empty()) return {};
   base = with_separator(base);
-  clear_stale_spools(base);
+  clear_killed_spools(base);
   static unsigned made = 0;  // spools made so far, for a name no other has
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   std::string path;
@@ -735,48 +757,22 @@ std::string spool(std::FILE *f, const std::string &folder) {
       errno = ENAMETOOLONG;
       return {};
     }
-    file = CreateFileW(wide.data(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
-                       nullptr);
+    // Held open, deletion not shared, until the copy is removed: see clear_killed_spools.
+    file = CreateFileW(wide.data(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_TEMPORARY, nullptr);
   } while (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
   if (file == INVALID_HANDLE_VALUE) {
     take_failure();
     return {};
   }
-  spool_list::enlist(path);
-  bool copied = copy_rest(f, file);
-  if (!CloseHandle(file) && copied) {
-    take_failure();
-    copied = false;
-  }
+  spool_list::enlist(path, reinterpret_cast<std::intptr_t>(file));
+  bool copied = copy_rest(f, file, &over);
+  if (over_limit != nullptr) *over_limit = over;
   if (copied) return path;
   int reason = errno;
   remove_spool(path);
   errno = reason;
   return {};
-}
-
-std::string make_scratch_folder() {
-  std::string base = temporary_folder();
-  if (base.empty()) return {};
-  base = with_separator(base);
-  static unsigned made = 0;  // folders made so far, for a name no other has
-  std::array<wchar_t, WIDE_NAME_SIZE> wide;
-  for (;;) {
-    std::string path =
-        base + ".modalyx-scratch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
-    if (!widen(path.c_str(), wide)) {
-      errno = ENAMETOOLONG;
-      return {};
-    }
-    if (CreateDirectoryW(wide.data(), nullptr)) {
-      spool_list::enlist(path);
-      return path;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      take_failure();
-      return {};
-    }
-  }
 }
 
 void setup_console() {
