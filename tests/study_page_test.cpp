@@ -124,7 +124,7 @@ TEST(StudyPage, TableEqualsTheRecords) {
   }
   ASSERT_EQ(reports.size(), records.size());
 
-  const std::string page = read_file(dir / "page.html");
+  const std::string page = read_output(dir / "page.html");
   Element root = page_tree(page);
   std::vector<std::map<std::string, Element>> rows = table_rows(root);
   ASSERT_EQ(records.size(), rows.size());
@@ -217,7 +217,7 @@ TEST(StudyPage, NoExternalReference) {
   write_file(dir / "r.out", example());
   write_file(dir / "s.out", stiff());
   ASSERT_EQ(1, run(dir, {"--summary-only", "--baseline", "r.out", "--html", "page.html", "s.out", EVIL}).status);
-  const std::string page = read_file(dir / "page.html");
+  const std::string page = read_output(dir / "page.html");
   for (const char *part : {"http:", "https:", "//", "url(", "@import", "file:"})
     EXPECT_EQ(std::string::npos, page.find(part)) << part;
   EXPECT_NE(std::string::npos, page.find("content=\"default-src 'none';"));
