@@ -595,7 +595,8 @@ class Writing {
     double y = BOTTOM - o.y.at(settings_.criterion) * (BOTTOM - TOP);
     put_svg_line(out_, LEFT, y, RIGHT, y,
                  "class=\"criterion\" stroke=\"#333333\" stroke-width=\"1.5\" stroke-dasharray=\"8 3 2 3\"");
-    open_svg_text(out_, RIGHT - 6, y - 5, "font-size=\"12\" text-anchor=\"end\" fill=\"#333333\"");
+    // At the low end, as the plot of one run has it: every curve ends near the criterion on the right.
+    open_svg_text(out_, LEFT + 6, y - 5, "font-size=\"12\" fill=\"#333333\"");
     out_ += "criterion " + shortest(settings_.criterion) + " %</text>\n";
     if (!settings_.max_hz || !o.x.places(*settings_.max_hz)) return;
     double x = LEFT + o.x.at(*settings_.max_hz) * (RIGHT - LEFT);
