@@ -187,3 +187,29 @@ TEST(Study, ABandAboveTheLastModeSaysSo) {
   RunResult within = run(dir, {"--check", "--summary-only", "--max-hz", "1000", "r.out"});
   EXPECT_EQ(std::string::npos, within.output.find("not extracted"));
 }
+
+// A report of two subcases: the first set of tables is read and a note names each kind of table
+// that has more. A page of a long table repeats its title, with or without "(CONTINUED)": it is
+// no table of its own. Only the first subcase's figures are in the record.
+TEST(Study, AFurtherSubcaseIsNamedInANote) {
+  ScratchDir dir;
+  std::string first = example();
+  const std::string continued = "   (CONTINUED)";
+  std::size_t at = first.find(continued);
+  ASSERT_NE(std::string::npos, at);
+  first.erase(at, continued.size());
+  write_file(dir / "one.out", first);
+  write_file(dir / "two.out", first + stiff());
+  RunResult one = run(dir, {"--summary-only", "one.out"});
+  EXPECT_EQ(0, one.status);
+  EXPECT_EQ(std::string::npos, one.output.find("subcase")) << one.output;
+  RunResult two = run(dir, {"--summary-only", "two.out"});
+  EXPECT_EQ(0, two.status);
+  std::string notes;
+  for (const char *kind : {"eigenvalue", "participation factor", "effective mass"})
+    notes += std::string("  the report holds 2 ") + kind + " tables (one per subcase); only the first was read\n";
+  std::string expected = one.output;
+  expected.replace(0, std::string("one.out").size(), "two.out");
+  expected.insert(expected.find('\n') + 1, notes);
+  EXPECT_EQ(expected, two.output);
+}

@@ -197,6 +197,7 @@ bool run_passes(const char *folder, bool keep_files) {
   extract_effective_mass();
   say("\n ref 4 \n\n");
   extract_total_mass();
+  note_later_tables();
 
   for (int i = SLOT_INPUT; i <= SLOT_PF; ++i) close_slot(i);
   // Without files the joined tables have nothing to read back and no file to go to.

@@ -25,6 +25,10 @@ void extract_effective_mass();
 // The mass summary and the total mass in pounds mass: "mass.out" and the console.
 void extract_total_mass();
 
+// For a listener only, after the four passes: a note for each kind of table the report holds more
+// than one of (a further subcase), which the passes do not read. Leaves the report rewound.
+void note_later_tables();
+
 // Empties freq_table and the passes' own state, so that the passes can run again in one process.
 void reset_extract();
 
