@@ -212,4 +212,10 @@ TEST(Study, AFurtherSubcaseIsNamedInANote) {
   expected.replace(0, std::string("one.out").size(), "two.out");
   expected.insert(expected.find('\n') + 1, notes);
   EXPECT_EQ(expected, two.output);
+
+  // A report that ends on a title, without a line feed, ends the search too.
+  write_file(dir / "end.out", first + "                R E A L   E I G E N V A L U E S");
+  RunResult end = run(dir, {"--summary-only", "end.out"});
+  EXPECT_EQ(0, end.status);
+  EXPECT_EQ(std::string::npos, end.output.find("subcase")) << end.output;
 }

@@ -4,10 +4,10 @@
 #include <climits>
 #include <string>
 
+#include "common/number_forms.h"
 #include "extract/extract.h"
 #include "extract/line_scan.h"
 #include "extract/listener.h"
-#include "common/number_forms.h"
 
 namespace modalyx {
 namespace {
@@ -52,16 +52,17 @@ int count_tables(const char *title) {
     bool continued = has_marker("(CONTINUED)");
     After after = look_after_title(title);
     if (after == After::first_mode && !continued) ++tables;
-    at_title = after == After::title || find_line_with(title, WHOLE_REPORT);
+    // At the end of the report the search would meet the last line, a title, again and again.
+    at_title = after == After::title || (!input_ended() && find_line_with(title, WHOLE_REPORT));
   }
   return tables;
 }
 
 void note_tables(int tables, const char *kind) {
   if (tables < 2) return;
-  pass_listener->note(("the report holds " + std::to_string(tables) + " " + kind +
-                       " tables (one per subcase); only the first was read")
-                          .c_str());
+  pass_listener->note(
+      ("the report holds " + std::to_string(tables) + " " + kind + " tables (one per subcase); only the first was read")
+          .c_str());
 }
 
 }  // namespace
