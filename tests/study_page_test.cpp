@@ -208,6 +208,11 @@ TEST(StudyPage, TableEqualsTheRecords) {
   EXPECT_EQ((std::vector<std::string>{"a/model.out", "b/model.out"}), titles);
   EXPECT_EQ(nullptr, find_id(root, "overlay-t2"));
   EXPECT_NE(std::string::npos, page.find("<path class=\"base\" d=\"M"));
+  // The band where the criterion decides is stretched, and the legend says so.
+  std::vector<std::string> stretch;
+  for (const Element &e : overlay->children)
+    if (e.attribute("class") == "stretch") stretch.push_back(e.text);
+  EXPECT_EQ((std::vector<std::string>{"share axis: 80 to 100 % (shaded) drawn 4 times taller than the rest"}), stretch);
 }
 
 // Nothing on the page reaches outside it: no element that loads, no attribute that names another

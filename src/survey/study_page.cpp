@@ -15,9 +15,10 @@ namespace {
 
 constexpr const char *UNKNOWN = "&#8212;";  // an em dash where a figure is unknown
 
-// The overlay of one direction: a plot area with the axes' labels below and left, a legend under it.
+// The overlay of one direction: a plot area with the axes' labels below and left, a legend of two
+// lines under it (the keys; what the share axis stretches).
 constexpr int WIDTH = 960;
-constexpr int HEIGHT = 464;
+constexpr int HEIGHT = 484;
 constexpr double LEFT = 72;
 constexpr double RIGHT = 940;
 constexpr double TOP = 16;
@@ -506,7 +507,7 @@ class Writing {
       high = *settings_.max_hz;
     Overlay overlay;
     overlay.x = frequency_axis(low, high, low_positive);
-    overlay.y = share_axis(lowest, highest, 10, NAN);  // not stretched: the page's legend does not say so
+    overlay.y = share_axis(lowest, highest, 10, settings_.criterion);
     return overlay;
   }
 
@@ -554,7 +555,7 @@ class Writing {
       out_ += "</title></path>\n";
     }
     put_criterion_and_band(o);
-    put_legend();
+    put_legend(o);
     out_ += "</svg>\n";
     out_ += "<p class=\"shown\">";
     if (drawn < with_share)
@@ -611,8 +612,9 @@ class Writing {
             shortest(*settings_.max_hz) + " Hz</text>\n";
   }
 
-  // The legend under the frequency axis' title: what the lines' colours and strokes mean.
-  void put_legend() {
+  // The legend under the frequency axis' title: what the lines' colours and strokes mean, and below
+  // them how the share axis is stretched, as the plot of one run says it.
+  void put_legend(const Overlay &o) {
     double y = BOTTOM + 78;
     double x = LEFT;
     auto key = [&](const char *attributes, const std::string &text) {
@@ -633,6 +635,11 @@ class Writing {
     if (baseline_) key("class=\"base\"", "baseline");
     key("fill=\"none\" stroke=\"#333333\" stroke-width=\"1.5\" stroke-dasharray=\"8 3 2 3\"", "criterion");
     if (settings_.max_hz) key("fill=\"none\" stroke=\"#333333\" stroke-width=\"1.3\" stroke-dasharray=\"6 3\"", "band");
+    const std::string stretch = stretch_sentence(o.y);
+    if (stretch.empty()) return;
+    open_svg_text(out_, LEFT, y + 20, "class=\"stretch\" font-size=\"12\"");
+    put_text(out_, "share axis: " + stretch);
+    out_ += "</text>\n";
   }
 };
 
