@@ -219,3 +219,20 @@ TEST(Study, AFurtherSubcaseIsNamedInANote) {
   EXPECT_EQ(0, end.status);
   EXPECT_EQ(std::string::npos, end.output.find("subcase")) << end.output;
 }
+
+// Only tables laid out as the eigenvalue pass reads them count: the superelement report's three
+// tables of another layout are none it read, and a table of another layout before the bracket's
+// is no first table.
+TEST(Study, TablesOfAnotherLayoutAreNoFurtherSubcase) {
+  ScratchDir dir;
+  const std::string other = "                R E A L   E I G E N V A L U E S\n"
+                            "   MODE    EXTRACTION      EIGENVALUE            RADIANS             CYCLES\n"
+                            "    NO.       ORDER\n"
+                            "        1         1        6.168503E+03        7.853982E+01        1.250000E+01\n\n";
+  write_file(dir / "super.f06", read_file(source_path("tests/reports/msc-2019.0_cofe-superelement-cb_modes.f06")));
+  write_file(dir / "other.out", other + example());
+  for (const char *name : {"super.f06", "other.out"}) {
+    RunResult r = run(dir, {"--summary-only", name});
+    EXPECT_EQ(std::string::npos, r.output.find("subcase")) << r.output;
+  }
+}
