@@ -226,8 +226,9 @@ TEST(Study, ALaterStepOfThisSolversReportFails) {
   ScratchDir dir;
   write_file(dir / "r.out", example());
   write_file(dir / "base.out", stiff());
-  const std::string why = "--step 2 chooses a CalculiX or MYSTRAN report's step: this report is read from its first "
-                          "subcase alone\n";
+  const std::string why =
+      "--step 2 chooses a CalculiX or MYSTRAN report's step: this report is read from its first "
+      "subcase alone\n";
   RunResult one = run(dir, {"--step", "1", "--summary-only", "r.out"});
   EXPECT_EQ(0, one.status) << one.error;
   struct Case {
@@ -250,10 +251,11 @@ TEST(Study, ALaterStepOfThisSolversReportFails) {
 // is no first table.
 TEST(Study, TablesOfAnotherLayoutAreNoFurtherSubcase) {
   ScratchDir dir;
-  const std::string other = "                R E A L   E I G E N V A L U E S\n"
-                            "   MODE    EXTRACTION      EIGENVALUE            RADIANS             CYCLES\n"
-                            "    NO.       ORDER\n"
-                            "        1         1        6.168503E+03        7.853982E+01        1.250000E+01\n\n";
+  const std::string other =
+      "                R E A L   E I G E N V A L U E S\n"
+      "   MODE    EXTRACTION      EIGENVALUE            RADIANS             CYCLES\n"
+      "    NO.       ORDER\n"
+      "        1         1        6.168503E+03        7.853982E+01        1.250000E+01\n\n";
   write_file(dir / "super.f06", read_file(source_path("tests/reports/msc-2019.0_cofe-superelement-cb_modes.f06")));
   write_file(dir / "other.out", other + example());
   for (const char *name : {"super.f06", "other.out"}) {
