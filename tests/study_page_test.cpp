@@ -365,6 +365,9 @@ TEST(StudyPage, WrittenWholeOrAbsent) {
   EXPECT_TRUE(modalyx::write_named_file(dir / "link.html", "page", &failure));
   EXPECT_EQ("x", read_file(dir / "other"));
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "link.html"));
+  // A device at its name is never replaced (a run as root would put the page in place of it).
+  EXPECT_FALSE(modalyx::named_file_place("/dev/null", &failure));
+  EXPECT_EQ(ENODEV, failure.error);
 #endif
 }
 

@@ -219,3 +219,47 @@ TEST(Study, AFurtherSubcaseIsNamedInANote) {
   EXPECT_EQ(0, end.status);
   EXPECT_EQ(std::string::npos, end.output.find("subcase")) << end.output;
 }
+
+// The passes read the first subcase alone: a later --step fails the report (and a baseline) rather
+// than give the first subcase's figures as that step's.
+TEST(Study, ALaterStepOfThisSolversReportFails) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  write_file(dir / "base.out", stiff());
+  const std::string why =
+      "--step 2 chooses a CalculiX or MYSTRAN report's step: this report is read from its first "
+      "subcase alone\n";
+  RunResult one = run(dir, {"--step", "1", "--summary-only", "r.out"});
+  EXPECT_EQ(0, one.status) << one.error;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  for (const Case &c : {Case{{"--step", "2", "-o", "out", "r.out"}, "modalyx: r.out: " + why},
+                        Case{{"--step=2", "--summary-only", "--baseline", "base.out", "r.out"},
+                             "modalyx: baseline base.out: " + why}}) {
+    RunResult r = run(dir, c.arguments);
+    EXPECT_EQ(1, r.status) << c.arguments[0];
+    EXPECT_NE(std::string::npos, r.error.find(c.error)) << r.error;
+    EXPECT_EQ(std::string::npos, r.output.find("92.7 %")) << r.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/r/fn.out"));
+}
+
+// Only tables laid out as the eigenvalue pass reads them count: the superelement report's three
+// tables of another layout are none it read, and a table of another layout before the bracket's
+// is no first table.
+TEST(Study, TablesOfAnotherLayoutAreNoFurtherSubcase) {
+  ScratchDir dir;
+  const std::string other =
+      "                R E A L   E I G E N V A L U E S\n"
+      "   MODE    EXTRACTION      EIGENVALUE            RADIANS             CYCLES\n"
+      "    NO.       ORDER\n"
+      "        1         1        6.168503E+03        7.853982E+01        1.250000E+01\n\n";
+  write_file(dir / "super.f06", read_file(source_path("tests/reports/msc-2019.0_cofe-superelement-cb_modes.f06")));
+  write_file(dir / "other.out", other + example());
+  for (const char *name : {"super.f06", "other.out"}) {
+    RunResult r = run(dir, {"--summary-only", name});
+    EXPECT_EQ(std::string::npos, r.output.find("subcase")) << r.output;
+  }
+}

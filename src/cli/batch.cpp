@@ -37,6 +37,7 @@ constexpr const char *STANDARD_INPUT = "-";  // the report name that stands for 
 constexpr const char *STDIN_NAME = "stdin";  // its NAME unless --stdin-name gives one
 constexpr const char *PIPE_RECORD = "pipe";  // the record of a report read from an unnamed pipe
 constexpr const char *NO_SECTIONS = "no section of a normal-modes report found (another solver's report?)";
+constexpr const char *DEVICE_AT_PAGE = "a device, not a file: the page is not written there";
 
 // A record on standard output with one write of its own, so that records of runs side by side
 // into one pipe never interleave. On a terminal a CSV or JSON record shows its controls (a name
@@ -154,7 +155,7 @@ class Batch {
     NamedFileFailure problem;
     if (named_file_place(*options.html, &problem)) return true;
     errno = problem.error;
-    tell_reason(problem.name.c_str(), failure_reason());
+    tell_reason(problem.name.c_str(), problem.error == ENODEV ? DEVICE_AT_PAGE : failure_reason());
     return false;
   }
 
@@ -166,7 +167,9 @@ class Batch {
     if (write_named_file(*options.html, page->html(options.check ? verdict.text() : std::string()), &problem))
       return true;
     errno = problem.error;
-    tell_reason(problem.name.c_str(), problem.error == EWOULDBLOCK ? "being written by another run" : failure_reason());
+    tell_reason(problem.name.c_str(), problem.error == EWOULDBLOCK ? "being written by another run"
+                                      : problem.error == ENODEV    ? DEVICE_AT_PAGE
+                                                                   : failure_reason());
     return false;
   }
 

@@ -31,6 +31,15 @@ bool written(std::FILE *f, const std::string &content) {
   return ok;
 }
 
+// What stands at the file's name: 0 when nothing does or a rename may replace it; else why not
+// (ENODEV for a device).
+int look_at_place(folder_system &calls, const folder_handle &folder, const std::string &name) {
+  bool exists = false;
+  int reason = calls.look_at_entry(folder, name.c_str(), &exists);
+  if (reason == 0 && exists && is_device_entry(folder, name.c_str())) reason = ENODEV;
+  return reason;
+}
+
 }  // namespace
 
 bool split_file_path(const std::string &path, std::string *folder, std::string *name) {
@@ -58,8 +67,7 @@ bool named_file_place(const std::string &path, NamedFileFailure *failure, folder
     *failure = NamedFileFailure{folder.empty() ? "." : folder, errno};
     return false;
   }
-  bool exists = false;
-  int reason = calls.look_at_entry(handle, name.c_str(), &exists);
+  int reason = look_at_place(calls, handle, name);
   calls.close_folder(&handle);
   if (reason == 0) return true;
   *failure = NamedFileFailure{path, reason};
@@ -85,8 +93,7 @@ bool write_named_file(const std::string &path, const std::string &content, Named
   }
   // Under the lock no other run writes here: a temporary left is a killed run's.
   calls.remove_in_folder(handle, NAMED_FILE_TEMPORARY);
-  bool exists = false;
-  int reason = calls.look_at_entry(handle, name.c_str(), &exists);
+  int reason = look_at_place(calls, handle, name);
   bool ok = reason == 0;
   if (ok) {
     calls_now = &calls;

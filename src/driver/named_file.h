@@ -18,7 +18,8 @@ inline constexpr const char *NAMED_FILE_TEMPORARY = ".modalyx-new-page";
 bool split_file_path(const std::string &path, std::string *folder, std::string *name);
 
 // What went wrong: the path the failure concerns (the file, its folder, or the folder's lock) and
-// the errno value saying why; EWOULDBLOCK when another run holds the folder's lock.
+// the errno value saying why; EWOULDBLOCK when another run holds the folder's lock, ENODEV when a
+// device stands at the path (it is never replaced).
 struct NamedFileFailure {
   std::string name;
   int error = 0;
@@ -26,7 +27,7 @@ struct NamedFileFailure {
 
 // Looks at the place of the file path before anything is written, so that a run does not read its
 // reports for a page it cannot write: false, with *failure, when the folder cannot be opened, or a
-// folder or a file made read-only stands at path.
+// folder, a device or a file made read-only stands at path.
 bool named_file_place(const std::string &path, NamedFileFailure *failure, folder_system &calls = host_folder_system());
 
 // Writes content as the file path, whole or not at all. The folder must exist; it may be a link,

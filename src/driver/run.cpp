@@ -260,6 +260,13 @@ PassResult run_report_passes(const PassRequest &request) {
     close_slot(SLOT_INPUT);
   } else if (request.kind != ReportKind::own) {
     result.ran = read_foreign_report(request);
+  } else if (request.step > 1) {
+    // The passes read the first subcase alone: a later step asked for is none they can give.
+    tell_reason(file_names[SLOT_INPUT].data(), ("--step " + std::to_string(request.step) +
+                                                " chooses a CalculiX or MYSTRAN report's step: this report is "
+                                                "read from its first subcase alone")
+                                                   .c_str());
+    close_slot(SLOT_INPUT);
   } else {
     pass_listener = request.listener;
     result.ran = run_passes(request.folder.c_str(), request.keep_files);

@@ -31,10 +31,13 @@ bool table_row(long long *mode) {
 }
 
 // A table that starts at mode 1 is a table of its own; a page of a long table goes on from a later
-// mode, whether or not its title says "(CONTINUED)".
-After look_after_title(const char *title) {
+// mode, whether or not its title says "(CONTINUED)". With headed, as the eigenvalue pass reads a
+// table, only one whose second and third lines hold "CYCLES" and "NUMBER" counts: a table of
+// another layout is none that pass would read.
+After look_after_title(const char *title, bool headed) {
   for (int i = 0; i < FIRST_ROW_REACH && read_line(); ++i) {
     if (has_marker(title)) return After::title;
+    if (headed && ((i == 1 && !has_marker("CYCLES")) || (i == 2 && !has_marker("NUMBER")))) return After::nothing;
     long long mode = 0;
     if ((has_marker("E+") || has_marker("E-")) && table_row(&mode))
       return mode == 1 ? After::first_mode : After::later_mode;
@@ -42,15 +45,16 @@ After look_after_title(const char *title) {
   return After::nothing;
 }
 
-// The tables under the title in the whole report: titles whose first row is mode 1.
-int count_tables(const char *title) {
+// The tables under the title in the whole report: titles whose first row is mode 1 (for the
+// eigenvalue title, under the headings its pass reads by).
+int count_tables(const char *title, bool headed = false) {
   rewind_input();
   scan_count = 0;
   int tables = 0;
   bool at_title = find_line_with(title, WHOLE_REPORT);
   while (at_title) {
     bool continued = has_marker("(CONTINUED)");
-    After after = look_after_title(title);
+    After after = look_after_title(title, headed);
     if (after == After::first_mode && !continued) ++tables;
     // At the end of the report the search would meet the last line, a title, again and again.
     at_title = after == After::title || (!input_ended() && find_line_with(title, WHOLE_REPORT));
@@ -71,7 +75,7 @@ void note_later_tables() {
   if (pass_listener == nullptr) return;
   // Each subcase prints its eigenvalue table: the whole report is searched once for those, and
   // for the other two titles only when there is a further subcase.
-  int eigen = count_tables(EIGEN_TITLE);
+  int eigen = count_tables(EIGEN_TITLE, true);
   note_tables(eigen, "eigenvalue");
   if (eigen > 1) {
     note_tables(count_tables(PF_TITLE), "participation factor");

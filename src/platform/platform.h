@@ -107,6 +107,10 @@ bool folder_has_prefix(const folder_handle &folder, const char *prefix);
 // reason as an errno value: EISDIR for a folder, EACCES for a file that may not be written.
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists);
 
+// True when the entry name in the folder is a device (/dev/null), which a rename would replace:
+// a file the user names is never put in its place. Never on Windows, whose devices are no entries.
+bool is_device_entry(const folder_handle &folder, const char *name);
+
 // Creates the file name in the folder for writing in text mode; fails when anything of that
 // name exists (a link or a FIFO planted there is never opened).
 std::FILE *create_in_folder(const folder_handle &folder, const char *name);

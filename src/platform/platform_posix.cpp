@@ -367,6 +367,11 @@ int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   return faccessat(folder.fd, name, W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
+bool is_device_entry(const folder_handle &folder, const char *name) {
+  struct stat st {};
+  return fstatat(folder.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 std::FILE *create_in_folder(const folder_handle &folder, const char *name) {
   int fd = openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;

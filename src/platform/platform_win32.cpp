@@ -324,6 +324,8 @@ bool folder_has_prefix(const folder_handle &folder, const char *prefix) {
   return true;
 }
 
+bool is_device_entry(const folder_handle &, const char *) { return false; }
+
 int look_at_entry(const folder_handle &folder, const char *name, bool *exists) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   *exists = false;
