@@ -58,6 +58,22 @@ TEST(OwnFiles, NoReportIsOverwrittenOrCleanedAway) {
   }
 }
 
+// A report that is not there when the run begins is no output of an earlier report of the run,
+// read as a report when its turn comes: it fails, the earlier report's files stay whole.
+TEST(OwnFiles, AnOutputOfTheRunIsNoLaterReport) {
+  ScratchDir dir;
+  write_file(dir / "a.out", example());
+  RunResult r = run(dir, {"--format", "json", "a.out", "a/mem.out", "gone.out"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(
+      std::string::npos,
+      r.error.find("modalyx: a/mem.out: made during the run, by this run's outputs or another program: not read\n"))
+      << r.error;
+  EXPECT_NE(std::string::npos, r.error.find("modalyx: gone.out: No such file or directory\n")) << r.error;
+  EXPECT_TRUE(file_exists(dir / "a/fn_mem.out"));
+  EXPECT_FALSE(file_exists(dir / "mem"));
+}
+
 #ifndef _WIN32
 namespace {
 

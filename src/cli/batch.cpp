@@ -89,6 +89,13 @@ class Batch {
     if (plan.named_twice)
       return usage_error("report named twice: " + shown_name(report_path(static_cast<int>(*plan.named_twice))));
     if (options.summary_only) bases.assign(options.reports.size(), std::string());
+    // A report not there yet has no identity for the check below; should an earlier report's
+    // output appear at its name, that file is this run's own and no report.
+    absent.assign(options.reports.size(), false);
+    for (int i = 0; !options.summary_only && i < report_count(); ++i) {
+      file_id id{};
+      absent[static_cast<std::size_t>(i)] = !from_standard_input(i) && !identify_entry(report_path(i), &id);
+    }
     if ((!options.summary_only || options.html) &&
         !reports_are_safe(SafetyCheck{options.reports, plan.folders, bases, options.baseline, any_extra_files(options),
                                       options.html, !options.summary_only}))
@@ -303,11 +310,18 @@ class Batch {
     clear_figures();
     if (from_standard_input(report)) piped_name = stdin_name();
     const std::string &folder = plan.folders[static_cast<std::size_t>(report)];
-    if (!options.summary_only && folder.size() >= static_cast<std::size_t>(PATH_SIZE)) {
-      tell(failure, report_path(report), std::strerror(ENAMETOOLONG));
+    // A report refused before it is opened: it fails the run and counts in the verdict as failed.
+    auto refuse = [&](const char *reason) {
+      tell(failure, report_path(report), reason);
       summarise(report_path(report), "", false, "failed");
+      verdict.add_failed();
       return false;
-    }
+    };
+    if (!options.summary_only && folder.size() >= static_cast<std::size_t>(PATH_SIZE))
+      return refuse(std::strerror(ENAMETOOLONG));
+    file_id id{};
+    if (absent[static_cast<std::size_t>(report)] && identify_entry(report_path(report), &id))
+      return refuse("made during the run, by this run's outputs or another program: not read");
     bool folder_made = false;
     bool ok = run_report(report, bases[static_cast<std::size_t>(report)], folder, &folder_made);
     bool none = ok && survey.no_sections();
@@ -453,7 +467,8 @@ class Batch {
   FolderPlan plan;
   // Each report's base folder: DIR, "." or "" as below; beside the report for a dropped one.
   std::vector<std::string> bases;
-  bool dropped = false;  // reports dropped onto the program in Explorer
+  std::vector<bool> absent;  // each report: no entry at its name when the run began (files written)
+  bool dropped = false;      // reports dropped onto the program in Explorer
   bool standard_input_used = false;
   SurveyReader survey_reader;     // listens to the passes of the report in progress
   Survey survey;                  // the figures of the last report whose passes ran
