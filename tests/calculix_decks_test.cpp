@@ -265,6 +265,48 @@ TEST(CalculixRuns, PreloadedBeamAgainstTheUnloadedOne) {
   EXPECT_TRUE(base["new_modes"].items.empty()) << run.output;
 }
 
+namespace {
+
+// Runs ccx on the deck tests/decks/NAME.inp in dir; the failure, with the solver's log, when it fails.
+::testing::AssertionResult run_deck(const ScratchDir &dir, const std::string &name) {
+  write_file(dir / (name + ".inp"), read_file(source_path("tests/decks/" + name + ".inp")));
+  std::string command = "cd '" + dir.path + "' && OMP_NUM_THREADS=1 ccx -i " + name + " > ccx.log 2>&1";
+  if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << read_file(dir / "ccx.log");
+}
+
+#define SKIP_WITHOUT_CCX()                                                                                  \
+  if (!ccx_found()) {                                                                                       \
+    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests"; \
+    GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)"; \
+  }
+
+}  // namespace
+
+// A complex frequency step prints no effective masses: asked for, it is refused for what it is, not
+// as a report that ends inside its eigenvalue table or holds no normal-modes section.
+TEST(CalculixRuns, ComplexFrequencyStep) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "beam_complex"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "beam_complex.dat"));
+  ASSERT_EQ(2u, printed.size());
+  EXPECT_TRUE(printed[1].modes.empty());  // its rows have no eigenvalue: the mode and three numbers
+
+  RunOptions options;
+  options.arguments = {"--summary-only", "--step", "2", "beam_complex.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.error.find("step 2 is a complex frequency step")) << run.error;
+  EXPECT_EQ(std::string::npos, run.error.find("no section")) << run.error;
+  EXPECT_EQ(std::string::npos, run.output.find("ends inside")) << run.output;
+
+  options.arguments = {"--summary-only", "--format", "json", "beam_complex.dat"};
+  run = run_program(dir.path, "", options);
+  EXPECT_EQ(0, run.status) << run.error;
+  EXPECT_EQ(static_cast<double>(printed[0].modes.size()), parse_json(run.output)["modes"].value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,
                          ::testing::Values(Deck{"tests/decks/cantilever_solid.inp", "cantilever_solid", 1, 0, 0},
                                            Deck{"tests/decks/free_block.inp", "free_block", 1, 6, 0},

@@ -68,8 +68,8 @@ const char *solver_name(ReportKind kind) {
 
 ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *listener) {
   ForeignReport report = kind == ReportKind::mystran ? read_mystran_report(in, step) : read_calculix_report(in, step);
-  ForeignRun run{report.steps, report.step_found, report.read_failed};
-  if (listener == nullptr || !report.step_found) return run;
+  ForeignRun run{report.steps, report.step_found, report.complex_step, report.read_failed};
+  if (listener == nullptr || !report.step_found || report.complex_step) return run;
   PassListener &l = *listener;
   l.solver(solver_name(kind));
   auto seen = [&](ForeignTable table) {

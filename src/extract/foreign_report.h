@@ -71,6 +71,9 @@ struct ForeignReport {
   bool read_to_end = false;                  // the whole report was read: steps counts them all
   int step = 1;                              // the step asked for, 1-based
   bool step_found = false;                   // the report holds it; else the rest is empty
+  // CalculiX: the step is a complex frequency step, whose eigenvalue rows hold the mode and three
+  // numbers (no eigenvalue), and which prints no effective masses.
+  bool complex_step = false;
   std::array<bool, FOREIGN_TABLES> found{};  // the step's tables whose title was seen
   std::vector<ForeignMode> modes;            // the step's modes, ascending, from all its tables
   // The masses each direction is measured against: CalculiX's total effective mass, MYSTRAN's

@@ -272,6 +272,10 @@ class TableReader {
       tables_.eigen.push_back(EigenRow{whole[0], v[0], hz});
       return step;
     }
+    if (!started_ && layout_.solver == ReportKind::calculix && read_row(line, nullptr, 1, whole.data(), 3, v.data())) {
+      report_.complex_step = true;
+      return Step::wrong;
+    }
     return end_by_blank(line);
   }
 
