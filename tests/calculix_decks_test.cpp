@@ -5,6 +5,7 @@
 // MODALYX_REQUIRE_CCX=1 (as CI sets it) makes that a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -281,6 +282,18 @@ namespace {
     GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)"; \
   }
 
+std::vector<std::string> notes_of(const Json &record) {
+  std::vector<std::string> notes;
+  for (const Json &note : record["notes"].items) notes.push_back(note.text);
+  return notes;
+}
+
+bool has_note(const std::vector<std::string> &notes, const std::string &part) {
+  for (const std::string &note : notes)
+    if (note.find(part) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 // A complex frequency step prints no effective masses: asked for, it is refused for what it is, not
@@ -305,6 +318,54 @@ TEST(CalculixRuns, ComplexFrequencyStep) {
   run = run_program(dir.path, "", options);
   EXPECT_EQ(0, run.status) << run.error;
   EXPECT_EQ(static_cast<double>(printed[0].modes.size()), parse_json(run.output)["modes"].value);
+}
+
+// With a frequency range the eigenvalue table leaves out the modes outside it, which the other
+// tables list: a note names them, as the modes whose frequency is unknown. A range without modes
+// leaves the table empty.
+TEST(CalculixRuns, ModesOutsideTheFrequencyRange) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "beam_band"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "beam_band.dat"));
+  ASSERT_EQ(2u, printed.size());
+  for (int step = 1; step <= 2; ++step) {
+    const PrintedStep &p = printed[static_cast<std::size_t>(step - 1)];
+    // The modes of the effective-mass table without an eigenvalue row: here the first ones.
+    std::size_t left_out = 0;
+    for (long long mode : p.mass_modes)
+      if (std::find(p.modes.begin(), p.modes.end(), mode) == p.modes.end()) ++left_out;
+    ASSERT_GT(left_out, 0u) << step;
+    ASSERT_EQ(static_cast<long long>(left_out), p.mass_modes[left_out - 1]) << step;
+    std::string list = left_out == 1 ? "mode 1 has" : "modes 1-" + std::to_string(left_out) + " have";
+
+    RunOptions options;
+    options.arguments = {"--summary-only", "--format", "json", "--step", std::to_string(step), "beam_band.dat"};
+    RunResult run = run_program(dir.path, "", options);
+    EXPECT_EQ(0, run.status) << run.error;
+    Json record = parse_json(run.output);
+    EXPECT_EQ(static_cast<double>(p.mass_rows), record["modes"].value);
+    std::vector<std::string> notes = notes_of(record);
+    EXPECT_TRUE(has_note(notes, list + " no row in the eigenvalue table")) << run.output;
+  }
+}
+
+// When the eigenvalue solver fails, CalculiX still prints its tables, all zeros: a note says so,
+// beside the modes at 0 Hz.
+TEST(CalculixRuns, ZerosOfAFailedEigenvalueSolve) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "brick_too_many_modes"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "brick_too_many_modes.dat"));
+  ASSERT_EQ(1u, printed.size());
+  for (double eigenvalue : printed[0].eigenvalues) ASSERT_EQ(0.0, eigenvalue);
+  for (double total : printed[0].total) ASSERT_EQ(0.0, total);
+
+  RunOptions options;
+  options.arguments = {"--check", "--summary-only", "--format", "json", "brick_too_many_modes.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  EXPECT_EQ(3, run.status) << run.error;
+  EXPECT_TRUE(has_note(notes_of(parse_json(run.output)), "the eigenvalue solver found no modes")) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,
