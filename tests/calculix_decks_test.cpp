@@ -81,6 +81,10 @@ std::vector<PrintedStep> printed_steps(const std::string &dat) {
       steps.back().modes.push_back(std::stoll(w[0]));
       steps.back().eigenvalues.push_back(std::stod(w[1]));
       steps.back().cycles.push_back(std::stod(w[3]));
+    } else if (in == In::eigen && w.size() == 6 && w[1].find_first_not_of("0123456789") == std::string::npos) {
+      steps.back().modes.push_back(std::stoll(w[1]));  // a cyclic symmetry model's: the nodal diameter first
+      steps.back().eigenvalues.push_back(std::stod(w[2]));
+      steps.back().cycles.push_back(std::stod(w[4]));
     } else if (in == In::masses && w.size() == 7 && w[0] == "TOTAL") {
       steps.back().total = numbers(w, 1);
     } else if (in == In::masses && w.size() == 7) {
@@ -276,9 +280,9 @@ namespace {
   return ::testing::AssertionFailure() << read_file(dir / "ccx.log");
 }
 
-#define SKIP_WITHOUT_CCX()                                                                                  \
-  if (!ccx_found()) {                                                                                       \
-    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests"; \
+#define SKIP_WITHOUT_CCX()                                                                                   \
+  if (!ccx_found()) {                                                                                        \
+    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests";  \
     GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)"; \
   }
 
@@ -366,6 +370,33 @@ TEST(CalculixRuns, ZerosOfAFailedEigenvalueSolve) {
   RunResult run = run_program(dir.path, "", options);
   EXPECT_EQ(3, run.status) << run.error;
   EXPECT_TRUE(has_note(notes_of(parse_json(run.output)), "the eigenvalue solver found no modes")) << run.output;
+}
+
+// A cyclic symmetry model prints the tables once per nodal diameter, the diameter in front of each
+// eigenvalue row: each diameter is read as a step, at its frequencies, and a note says which it is.
+TEST(CalculixRuns, CyclicSymmetryNodalDiameters) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "sector_cyclic"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "sector_cyclic.dat"));
+  ASSERT_EQ(3u, printed.size());
+  for (int step = 1; step <= 3; ++step) {
+    const PrintedStep &p = printed[static_cast<std::size_t>(step - 1)];
+    ASSERT_FALSE(p.modes.empty());
+    RunOptions options;
+    options.arguments = {"--summary-only", "--format", "json", "--step", std::to_string(step), "sector_cyclic.dat"};
+    RunResult run = run_program(dir.path, "", options);
+    EXPECT_EQ(0, run.status) << run.error;
+    Json record = parse_json(run.output);
+    EXPECT_EQ(static_cast<double>(p.modes.size()), record["modes"].value);
+    EXPECT_EQ(p.cycles.front(), record["first_hz"].value) << run.output;
+    EXPECT_EQ(p.cycles.back(), record["last_hz"].value) << run.output;
+    std::vector<std::string> notes = notes_of(record);
+    EXPECT_TRUE(has_note(notes, "nodal diameter " + std::to_string(step - 1) + " of a cyclic symmetry model"))
+        << run.output;
+    EXPECT_FALSE(has_note(notes, "ends")) << run.output;
+    EXPECT_NEAR(p.total[1] / p.reference[1] * 100, record["directions"]["T2"]["percent"].value, 0.01);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,

@@ -74,8 +74,9 @@ void frequency_notes(const ForeignReport &report, PassListener &l) {
             (left_out.size() == 1 ? "its frequency is" : "their frequencies are") + " unknown")
                .c_str());
   if (all_zero)
-    l.note("every eigenvalue and effective mass of the step is 0: the eigenvalue solver found no modes (the "
-           "solver's log may say why)");
+    l.note(
+        "every eigenvalue and effective mass of the step is 0: the eigenvalue solver found no modes (the "
+        "solver's log may say why)");
 }
 
 // A row of six values as this solver's effective-mass table prints one, so that the survey reads
@@ -147,6 +148,10 @@ ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *
   l.section(SECTION_MASS, report.reference && whole ? Seen::found : Seen::report_end, 0);
   if (report.reference && whole) l.reference_masses(*report.reference);
 
+  if (report.nodal_diameter)
+    l.note(("the step's tables are those of nodal diameter " + std::to_string(*report.nodal_diameter) +
+            " of a cyclic symmetry model, which prints each diameter's as a step of its own")
+               .c_str());
   if (report.steps > 1 || (report.step > 1 && report.step_found))
     l.note(("the report holds " + std::to_string(report.steps) + " frequency steps; step " +
             std::to_string(report.step) + " was read" + (report.step == 1 ? " (--step K chooses one)" : ""))
