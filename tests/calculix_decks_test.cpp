@@ -5,6 +5,7 @@
 // MODALYX_REQUIRE_CCX=1 (as CI sets it) makes that a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -80,6 +81,10 @@ std::vector<PrintedStep> printed_steps(const std::string &dat) {
       steps.back().modes.push_back(std::stoll(w[0]));
       steps.back().eigenvalues.push_back(std::stod(w[1]));
       steps.back().cycles.push_back(std::stod(w[3]));
+    } else if (in == In::eigen && w.size() == 6 && w[1].find_first_not_of("0123456789") == std::string::npos) {
+      steps.back().modes.push_back(std::stoll(w[1]));  // a cyclic symmetry model's: the nodal diameter first
+      steps.back().eigenvalues.push_back(std::stod(w[2]));
+      steps.back().cycles.push_back(std::stod(w[4]));
     } else if (in == In::masses && w.size() == 7 && w[0] == "TOTAL") {
       steps.back().total = numbers(w, 1);
     } else if (in == In::masses && w.size() == 7) {
@@ -263,6 +268,135 @@ TEST(CalculixRuns, PreloadedBeamAgainstTheUnloadedOne) {
     }
   EXPECT_GT(mains, 0u);
   EXPECT_TRUE(base["new_modes"].items.empty()) << run.output;
+}
+
+namespace {
+
+// Runs ccx on the deck tests/decks/NAME.inp in dir; the failure, with the solver's log, when it fails.
+::testing::AssertionResult run_deck(const ScratchDir &dir, const std::string &name) {
+  write_file(dir / (name + ".inp"), read_file(source_path("tests/decks/" + name + ".inp")));
+  std::string command = "cd '" + dir.path + "' && OMP_NUM_THREADS=1 ccx -i " + name + " > ccx.log 2>&1";
+  if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << read_file(dir / "ccx.log");
+}
+
+#define SKIP_WITHOUT_CCX()                                                                                   \
+  if (!ccx_found()) {                                                                                        \
+    if (ccx_required()) FAIL() << "ccx is not on the PATH, and MODALYX_REQUIRE_CCX=1 asks for these tests";  \
+    GTEST_SKIP() << "ccx is not on the PATH: the CalculiX decks are not run (apt-get install calculix-ccx)"; \
+  }
+
+std::vector<std::string> notes_of(const Json &record) {
+  std::vector<std::string> notes;
+  for (const Json &note : record["notes"].items) notes.push_back(note.text);
+  return notes;
+}
+
+bool has_note(const std::vector<std::string> &notes, const std::string &part) {
+  for (const std::string &note : notes)
+    if (note.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+// A complex frequency step prints no effective masses: asked for, it is refused for what it is, not
+// as a report that ends inside its eigenvalue table or holds no normal-modes section.
+TEST(CalculixRuns, ComplexFrequencyStep) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "beam_complex"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "beam_complex.dat"));
+  ASSERT_EQ(2u, printed.size());
+  EXPECT_TRUE(printed[1].modes.empty());  // its rows have no eigenvalue: the mode and three numbers
+
+  RunOptions options;
+  options.arguments = {"--summary-only", "--step", "2", "beam_complex.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_NE(std::string::npos, run.error.find("step 2 is a complex frequency step")) << run.error;
+  EXPECT_EQ(std::string::npos, run.error.find("no section")) << run.error;
+  EXPECT_EQ(std::string::npos, run.output.find("ends inside")) << run.output;
+
+  options.arguments = {"--summary-only", "--format", "json", "beam_complex.dat"};
+  run = run_program(dir.path, "", options);
+  EXPECT_EQ(0, run.status) << run.error;
+  EXPECT_EQ(static_cast<double>(printed[0].modes.size()), parse_json(run.output)["modes"].value);
+}
+
+// With a frequency range the eigenvalue table leaves out the modes outside it, which the other
+// tables list: a note names them, as the modes whose frequency is unknown. A range without modes
+// leaves the table empty.
+TEST(CalculixRuns, ModesOutsideTheFrequencyRange) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "beam_band"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "beam_band.dat"));
+  ASSERT_EQ(2u, printed.size());
+  for (int step = 1; step <= 2; ++step) {
+    const PrintedStep &p = printed[static_cast<std::size_t>(step - 1)];
+    // The modes of the effective-mass table without an eigenvalue row: here the first ones.
+    std::size_t left_out = 0;
+    for (long long mode : p.mass_modes)
+      if (std::find(p.modes.begin(), p.modes.end(), mode) == p.modes.end()) ++left_out;
+    ASSERT_GT(left_out, 0u) << step;
+    ASSERT_EQ(static_cast<long long>(left_out), p.mass_modes[left_out - 1]) << step;
+    std::string list = left_out == 1 ? "mode 1 has" : "modes 1-" + std::to_string(left_out) + " have";
+
+    RunOptions options;
+    options.arguments = {"--summary-only", "--format", "json", "--step", std::to_string(step), "beam_band.dat"};
+    RunResult run = run_program(dir.path, "", options);
+    EXPECT_EQ(0, run.status) << run.error;
+    Json record = parse_json(run.output);
+    EXPECT_EQ(static_cast<double>(p.mass_rows), record["modes"].value);
+    std::vector<std::string> notes = notes_of(record);
+    EXPECT_TRUE(has_note(notes, list + " no row in the eigenvalue table")) << run.output;
+  }
+}
+
+// When the eigenvalue solver fails, CalculiX still prints its tables, all zeros: a note says so,
+// beside the modes at 0 Hz.
+TEST(CalculixRuns, ZerosOfAFailedEigenvalueSolve) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "brick_too_many_modes"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "brick_too_many_modes.dat"));
+  ASSERT_EQ(1u, printed.size());
+  for (double eigenvalue : printed[0].eigenvalues) ASSERT_EQ(0.0, eigenvalue);
+  for (double total : printed[0].total) ASSERT_EQ(0.0, total);
+
+  RunOptions options;
+  options.arguments = {"--check", "--summary-only", "--format", "json", "brick_too_many_modes.dat"};
+  RunResult run = run_program(dir.path, "", options);
+  EXPECT_EQ(3, run.status) << run.error;
+  EXPECT_TRUE(has_note(notes_of(parse_json(run.output)), "the eigenvalue solver found no modes")) << run.output;
+}
+
+// A cyclic symmetry model prints the tables once per nodal diameter, the diameter in front of each
+// eigenvalue row: each diameter is read as a step, at its frequencies, and a note says which it is.
+TEST(CalculixRuns, CyclicSymmetryNodalDiameters) {
+  SKIP_WITHOUT_CCX();
+  ScratchDir dir;
+  ASSERT_TRUE(run_deck(dir, "sector_cyclic"));
+  std::vector<PrintedStep> printed = printed_steps(read_file(dir / "sector_cyclic.dat"));
+  ASSERT_EQ(3u, printed.size());
+  for (int step = 1; step <= 3; ++step) {
+    const PrintedStep &p = printed[static_cast<std::size_t>(step - 1)];
+    ASSERT_FALSE(p.modes.empty());
+    RunOptions options;
+    options.arguments = {"--summary-only", "--format", "json", "--step", std::to_string(step), "sector_cyclic.dat"};
+    RunResult run = run_program(dir.path, "", options);
+    EXPECT_EQ(0, run.status) << run.error;
+    Json record = parse_json(run.output);
+    EXPECT_EQ(static_cast<double>(p.modes.size()), record["modes"].value);
+    EXPECT_EQ(p.cycles.front(), record["first_hz"].value) << run.output;
+    EXPECT_EQ(p.cycles.back(), record["last_hz"].value) << run.output;
+    std::vector<std::string> notes = notes_of(record);
+    EXPECT_TRUE(has_note(notes, "nodal diameter " + std::to_string(step - 1) + " of a cyclic symmetry model"))
+        << run.output;
+    EXPECT_FALSE(has_note(notes, "ends")) << run.output;
+    EXPECT_NEAR(p.total[1] / p.reference[1] * 100, record["directions"]["T2"]["percent"].value, 0.01);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, CalculixDeck,

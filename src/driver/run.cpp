@@ -224,8 +224,8 @@ bool write_extra(const char *folder, const ExtraOutput &extra) {
   return close_in_folder(f, path.data());
 }
 
-// Another solver's report, read by its reader for the listener; false when it could not be read or
-// holds no such step (told).
+// Another solver's report, read by its reader for the listener; false when it could not be read,
+// holds no such step or the step is a complex frequency step (told).
 bool read_foreign_report(const PassRequest &request) {
   errno = 0;
   ForeignRun read = read_foreign(request.report, request.kind, request.step, request.listener);
@@ -235,9 +235,13 @@ bool read_foreign_report(const PassRequest &request) {
   } else if (!read.step_found) {
     std::string steps = read.steps == 1 ? "1 frequency step" : std::to_string(read.steps) + " frequency steps";
     tell_reason(name, ("holds " + steps + ": there is no step " + std::to_string(request.step)).c_str());
+  } else if (read.complex_step) {
+    tell_reason(name, ("step " + std::to_string(request.step) +
+                       " is a complex frequency step, which prints no effective masses (--step K chooses another)")
+                          .c_str());
   }
   close_slot(SLOT_INPUT);
-  return !read.read_failed && read.step_found;
+  return !read.read_failed && read.step_found && !read.complex_step;
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 // of these; several frequency steps print them one after the other, with nothing else between steps.
 // With a lower bound on the frequencies the eigenvalue table leaves out the modes below it, which the
 // other tables still list. A *COMPLEX FREQUENCY step prints the same eigenvalue title over rows of a
-// mode and three numbers, and no effective masses: it counts as a step, whose eigenvalue table is
-// cut at its first row.
+// mode and three numbers, and no effective masses: it counts as a step, which is not read (the report
+// says that it is a complex one). A cyclic symmetry model prints the tables once per nodal diameter,
+// each eigenvalue table's rows with the diameter in front of the mode: each counts as a step.
 #pragma once
 
 #include <cstdio>

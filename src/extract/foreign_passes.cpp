@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "extract/calculix_report.h"
 #include "extract/mystran_report.h"
@@ -40,6 +41,44 @@ const char *cut_reason(CutReason why) {
   return "";
 }
 
+// "mode 4" or "modes 1-3, 7": runs of consecutive modes as "1-3".
+std::string mode_list(const std::vector<long long> &modes) {
+  std::string list;
+  for (std::size_t i = 0; i < modes.size();) {
+    std::size_t j = i;
+    while (j + 1 < modes.size() && modes[j + 1] == modes[j] + 1) ++j;
+    list += (list.empty() ? "" : ", ") + std::to_string(modes[i]);
+    if (j > i) list += "-" + std::to_string(modes[j]);
+    i = j + 1;
+  }
+  return (modes.size() == 1 ? "mode " : "modes ") + list;
+}
+
+// Notes on the modes' frequencies: modes that the other tables list but the eigenvalue table leaves
+// out (CalculiX prints only the modes within the step's frequency range there), and a step whose
+// every eigenvalue and effective mass is 0 (what CalculiX prints when its eigenvalue solver fails).
+void frequency_notes(const ForeignReport &report, PassListener &l) {
+  bool eigen_whole = report.found[static_cast<std::size_t>(ForeignTable::eigenvalues)] &&
+                     !(report.cut && report.cut->table == ForeignTable::eigenvalues);
+  std::vector<long long> left_out;
+  bool all_zero = !report.modes.empty();
+  for (const ForeignMode &mode : report.modes) {
+    if (std::isnan(mode.eigenvalue)) left_out.push_back(mode.mode);
+    all_zero = all_zero && mode.eigenvalue == 0;
+    if (mode.masses)
+      for (double mass : *mode.masses) all_zero = all_zero && mass == 0;
+  }
+  if (eigen_whole && !left_out.empty())
+    l.note((mode_list(left_out) + (left_out.size() == 1 ? " has" : " have") + " no row in the eigenvalue table" +
+            (report.solver == ReportKind::calculix ? " (outside the step's frequency range)" : "") + ": " +
+            (left_out.size() == 1 ? "its frequency is" : "their frequencies are") + " unknown")
+               .c_str());
+  if (all_zero)
+    l.note(
+        "every eigenvalue and effective mass of the step is 0: the eigenvalue solver found no modes (the "
+        "solver's log may say why)");
+}
+
 // A row of six values as this solver's effective-mass table prints one, so that the survey reads
 // and lists it as it does theirs: the mode, then each value in exponent form with ten digits.
 std::string mass_line(const char *lead, const ForeignColumns &values) {
@@ -68,8 +107,8 @@ const char *solver_name(ReportKind kind) {
 
 ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *listener) {
   ForeignReport report = kind == ReportKind::mystran ? read_mystran_report(in, step) : read_calculix_report(in, step);
-  ForeignRun run{report.steps, report.step_found, report.read_failed};
-  if (listener == nullptr || !report.step_found) return run;
+  ForeignRun run{report.steps, report.step_found, report.complex_step, report.read_failed};
+  if (listener == nullptr || !report.step_found || report.complex_step) return run;
   PassListener &l = *listener;
   l.solver(solver_name(kind));
   auto seen = [&](ForeignTable table) {
@@ -109,10 +148,15 @@ ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *
   l.section(SECTION_MASS, report.reference && whole ? Seen::found : Seen::report_end, 0);
   if (report.reference && whole) l.reference_masses(*report.reference);
 
+  if (report.nodal_diameter)
+    l.note(("the step's tables are those of nodal diameter " + std::to_string(*report.nodal_diameter) +
+            " of a cyclic symmetry model, which prints each diameter's as a step of its own")
+               .c_str());
   if (report.steps > 1 || (report.step > 1 && report.step_found))
     l.note(("the report holds " + std::to_string(report.steps) + " frequency steps; step " +
             std::to_string(report.step) + " was read" + (report.step == 1 ? " (--step K chooses one)" : ""))
                .c_str());
+  frequency_notes(report, l);
   if (report.cut)
     l.note(("the report's " + std::string(table_name(report.cut->table)) + " ends at line " +
             std::to_string(report.cut->line) + ": " + cut_reason(report.cut->why))

@@ -13,9 +13,10 @@ namespace modalyx {
 
 // What became of the reading.
 struct ForeignRun {
-  int steps = 0;             // frequency steps the report holds (counted to its end)
-  bool step_found = false;   // the step asked for is among them
-  bool read_failed = false;  // a read error ended the reading (errno says why)
+  int steps = 0;              // frequency steps the report holds (counted to its end)
+  bool step_found = false;    // the step asked for is among them
+  bool complex_step = false;  // it is a complex frequency step, which gives no effective masses
+  bool read_failed = false;   // a read error ended the reading (errno says why)
 };
 
 // Reads the report of kind (calculix or mystran) from in, at its start, taking its step-th

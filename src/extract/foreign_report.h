@@ -67,10 +67,16 @@ struct ForeignMode {
 
 struct ForeignReport {
   ReportKind solver = ReportKind::own;
-  int steps = 0;                             // frequency steps seen (a step is an eigenvalue table)
-  bool read_to_end = false;                  // the whole report was read: steps counts them all
-  int step = 1;                              // the step asked for, 1-based
-  bool step_found = false;                   // the report holds it; else the rest is empty
+  int steps = 0;             // frequency steps seen (a step is an eigenvalue table)
+  bool read_to_end = false;  // the whole report was read: steps counts them all
+  int step = 1;              // the step asked for, 1-based
+  bool step_found = false;   // the report holds it; else the rest is empty
+  // CalculiX: the step is a complex frequency step, whose eigenvalue rows hold the mode and three
+  // numbers (no eigenvalue), and which prints no effective masses.
+  bool complex_step = false;
+  // CalculiX, cyclic symmetry: each nodal diameter prints its own eigenvalue table, with the
+  // diameter in front of each row's mode; the step's diameter.
+  std::optional<long long> nodal_diameter;
   std::array<bool, FOREIGN_TABLES> found{};  // the step's tables whose title was seen
   std::vector<ForeignMode> modes;            // the step's modes, ascending, from all its tables
   // The masses each direction is measured against: CalculiX's total effective mass, MYSTRAN's

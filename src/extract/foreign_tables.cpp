@@ -265,12 +265,24 @@ class TableReader {
   Step eigen_line(const char *line) {
     std::array<long long, 2> whole{};
     std::array<double, MOST_NUMBERS> v{};
-    if (read_row(line, nullptr, layout_.eigen_wholes, whole.data(), layout_.eigen_numbers, v.data())) {
-      Step step = add_mode(whole[0]);
+    auto add_row = [&](long long mode) {
+      Step step = add_mode(mode);
       if (step != Step::go_on) return step;
       double hz = v[0] < 0 ? 0.0 : v[static_cast<std::size_t>(layout_.eigen_hz)];
-      tables_.eigen.push_back(EigenRow{whole[0], v[0], hz});
+      tables_.eigen.push_back(EigenRow{mode, v[0], hz});
       return step;
+    };
+    if (read_row(line, nullptr, layout_.eigen_wholes, whole.data(), layout_.eigen_numbers, v.data()))
+      return add_row(whole[0]);
+    bool calculix = layout_.solver == ReportKind::calculix;
+    if (calculix && read_row(line, nullptr, 2, whole.data(), layout_.eigen_numbers, v.data())) {
+      if (!started_) report_.nodal_diameter = whole[0];
+      if (report_.nodal_diameter != whole[0]) return Step::wrong;
+      return add_row(whole[1]);
+    }
+    if (!started_ && calculix && read_row(line, nullptr, 1, whole.data(), 3, v.data())) {
+      report_.complex_step = true;
+      return Step::wrong;
     }
     return end_by_blank(line);
   }
