@@ -352,6 +352,13 @@ TEST(ForeignReport, RowForms) {
        CutReason::unexpected_line, 1},
       {"a Fortran exponent", ROW_1 + "\n" + "      2   0.3000000D+01  0.8E+01 0 0 0 0\n" + TOTAL + "\n",
        CutReason::unexpected_line, 1},
+      // Fortran drops the exponent's letter past 99: the values are as small as they read.
+      {"three-digit exponents",
+       ROW_1 + "\n" + "      2   0.3E+01  0.8E+01 0 -0.1234567-100 0.1234567+100 0\n" + TOTAL + "\n", std::nullopt, 2},
+      {"a three-digit exponent without its point",
+       ROW_1 + "\n" + "      2   0.3E+01  0.8E+01 0 1-100 0 0\n" + TOTAL + "\n", CutReason::unexpected_line, 1},
+      {"a four-digit exponent", ROW_1 + "\n" + "      2   0.3E+01  0.8E+01 0 0.1-1000 0 0\n" + TOTAL + "\n",
+       CutReason::unexpected_line, 1},
       {"a zero byte",
        ROW_1 + "\n" + ROW_2.substr(0, 30) + std::string(1, '\0') + ROW_2.substr(30) + "\n" + TOTAL + "\n",
        CutReason::unexpected_line, 1},
@@ -377,6 +384,11 @@ TEST(ForeignReport, RowForms) {
       EXPECT_FALSE(modal_share(r, 3)) << c.what;  // no mass to measure against
     }
   }
+  ForeignReport small = read_calculix_report(
+      calculix_step(ROW_1 + "\n      2   0.3E+01  0.8E+01 0 -0.1234567-100 0.1234567+100 0\n" + TOTAL + "\n"));
+  ASSERT_EQ(2u, small.modes.size());
+  EXPECT_EQ((ForeignColumns{3, 8, 0, -0.1234567E-100, 0.1234567E+100, 0}), *small.modes[1].masses);
+
   // The report's last line without its line feed is not taken for a row: it may be cut.
   std::string whole = calculix_step(ROW_1 + "\n" + ROW_2 + "\n" + TOTAL + "\n");
   ForeignReport r = read_calculix_report(whole.substr(0, whole.size() - 1));

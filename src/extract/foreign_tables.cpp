@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "common/number_forms.h"
@@ -83,6 +84,32 @@ bool is_title_line(const char *line, const char *title) {
   return std::strncmp(p, title, n) == 0 && blank_line(p + n);
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as the solvers print it: read_number's forms, and also Fortran's form of an exponent past
+// 99, three digits with its sign but without the letter ("1.234567-101"). Returns the end, or nullptr.
+const char *read_value(const char *s, double *value) {
+  const char *start = skip_blanks(s);
+  const char *end = read_number(start, value, false);
+  if (end == nullptr || (*end != '+' && *end != '-')) return end;
+  if (!(is_digit(end[1]) && is_digit(end[2]) && is_digit(end[3]) && ends_word(end + 4))) return end;
+  auto length = static_cast<std::size_t>(end - start);
+  std::string_view mantissa(start, length);
+  if (mantissa.find('.') == std::string_view::npos || mantissa.find_first_of("eE") != std::string_view::npos)
+    return end;
+  std::array<char, FOREIGN_LINE_SIZE + 8> text{};
+  if (length + 5 >= text.size()) return end;
+  std::memcpy(text.data(), start, length);
+  text[length] = 'E';
+  std::memcpy(text.data() + length + 1, end, 4);
+  read_number(text.data(), value, false);
+  return end + 4;
+}
+
+}  // namespace
+
 bool read_row(const char *line, const char *label, int wholes, long long *whole, int numbers, double *value) {
   const char *p = skip_blanks(line);
   if (label != nullptr) {
@@ -95,7 +122,7 @@ bool read_row(const char *line, const char *label, int wholes, long long *whole,
     if (!ends_word(p)) return false;
   }
   for (int i = 0; i < numbers; ++i) {
-    p = read_number(p, &value[i], false);
+    p = read_value(p, &value[i]);
     if (!ends_word(p) || !std::isfinite(value[i])) return false;
   }
   return blank_line(p);

@@ -55,9 +55,10 @@ class ReportLines {
 // True when line holds title and nothing else but blanks around it.
 bool is_title_line(const char *line, const char *title);
 
-// Reads a row of `wholes` whole numbers followed by `numbers` finite decimal numbers, each a word
-// of its own, and nothing else: the whole numbers into whole[], the others into value[]. When label
-// is given, the row starts with it (after blanks) and the words follow it.
+// Reads a row of `wholes` whole numbers followed by `numbers` finite decimal numbers (also in
+// Fortran's form of an exponent past 99, "1.234567-101"), each a word of its own, and nothing else: the whole numbers
+// into whole[], the others into value[]. When label is given, the row starts with it (after blanks) and the words
+// follow it.
 bool read_row(const char *line, const char *label, int wholes, long long *whole, int numbers, double *value);
 
 // The line holds nothing but blanks.
