@@ -500,3 +500,40 @@ TEST(ForeignRun, ACutReportGivesNoShare) {
     noted = noted || note.text.find("effective-mass table ends at line") != std::string::npos;
   EXPECT_TRUE(noted) << run.output;
 }
+
+// A base of another solver, and another solver's report against this solver's example: the modes
+// are set side by side, but a mass whose unit is not known is not set against one in lbm.
+TEST(ForeignRun, BaselineAcrossSolvers) {
+  ScratchDir dir;
+  write_file(dir / "bar.f06", report(MYSTRAN));
+  write_file(dir / "bracket.out", read_file(source_path("examples/bracket.out")));
+  write_file(dir / "angle.dat", read_file(source_path("examples/angle-bracket.dat")));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string note;  // the note on the masses
+  };
+  const std::string own = "each run's shares are of its own mass\n";
+  std::vector<Case> cases = {
+      {{"--baseline", "bracket.out", "bar.f06"},
+       "  the total masses are not compared, one being in a unit unknown (1 (unit unknown), base 10.000 lbm): " + own},
+      {{"--baseline", "bar.f06", "bracket.out"},
+       "  the total masses are not compared, one being in a unit unknown (10.000 lbm, base 1 (unit unknown)): " + own},
+      // The units given, both masses are in them.
+      {{"--units", "in-lbf-s", "--baseline", "bracket.out", "bar.f06"},
+       "  the total mass differs from the base's by +3760.4 % (386.040 lbm, base 10.000 lbm): " + own},
+      // Both in a unit unknown: the printed figures, each with its unit unknown.
+      {{"--baseline", "angle.dat", "bar.f06"},
+       "  the total mass differs from the base's by +535145.9 % (1 (unit unknown), base 0.00018683 (unit unknown)): " +
+           own},
+  };
+  for (const Case &c : cases) {
+    RunOptions options;
+    options.arguments = {"--summary-only"};
+    options.arguments.insert(options.arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunResult run = run_program(dir.path, "", options);
+    EXPECT_EQ(0, run.status) << run.error;
+    EXPECT_NE(std::string::npos, run.output.find(c.note)) << run.output;
+    // "Modes % of total mass*:  ...  87.50%" on the MYSTRAN side, paired with nothing of the bracket's.
+    EXPECT_NE(std::string::npos, run.output.find("87.5 %")) << run.output;
+  }
+}

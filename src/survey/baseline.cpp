@@ -122,7 +122,15 @@ BaselineView compare_with(const Baseline &base, const Survey &report) {
   double mass = r.mass[2];
   double base_mass = b.mass[2];
   double difference = (mass - base_mass) / base_mass * 100.0;
-  if (std::isfinite(difference) && base_mass > 0 && std::fabs(difference) > MASS_DIFFERENCE) {
+  // Another solver's mass without --units is in a unit unknown: it is no figure to set against a
+  // mass whose unit is known.
+  bool one_unit_unknown = report.mass_unit.empty() != base.survey.mass_unit.empty();
+  if (one_unit_unknown && std::isfinite(difference) && base_mass > 0) {
+    view.notes.push_back("the total masses are not compared, one being in a unit unknown (" +
+                         mass_phrase(report, report.mass_lbm, report.mass, report.mass_word) + ", base " +
+                         mass_phrase(base.survey, base.survey.mass_lbm, base.survey.mass, base.survey.mass_word) +
+                         "): each run's shares are of its own mass");
+  } else if (std::isfinite(difference) && base_mass > 0 && std::fabs(difference) > MASS_DIFFERENCE) {
     view.notes.push_back("the total mass differs from the base's by " + std::string(difference > 0 ? "+" : "") +
                          fixed(difference, 1) + " % (" +
                          mass_phrase(report, report.mass_lbm, report.mass, report.mass_word) + ", base " +
