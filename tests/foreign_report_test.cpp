@@ -537,3 +537,44 @@ TEST(ForeignRun, BaselineAcrossSolvers) {
     EXPECT_NE(std::string::npos, run.output.find("87.5 %")) << run.output;
   }
 }
+
+// MYSTRAN prints its masses in the units of the mass input; PARAM WTMASS, echoed with the input,
+// scales them for the solution. The real report's "PARAM   WTMASS   .002591" gives a note, so that a
+// mass converted with --units is not taken for the model's; other forms of the line are read alike.
+TEST(ForeignRun, MystranMassInputScale) {
+  const std::string text = report(MYSTRAN);
+  const std::string echoed = "PARAM   WTMASS   .002591";
+  ASSERT_NE(std::string::npos, text.find(echoed));
+  EXPECT_EQ(0.002591, read_mystran_report(text).wtmass);
+  struct Case {
+    std::string line;
+    std::optional<double> wtmass;
+  };
+  std::vector<Case> cases = {
+      {"PARAM,WTMASS,2.591-3", 0.002591},     {"param   wtmass  0.002591D0", 0.002591},
+      {"PARAM*  WTMASS          1.0", 1.0},   {"PARAM   WTMASS", std::nullopt},
+      {"PARAM   WTMASS   -1.", std::nullopt}, {"PARAM   GRDPNT   0", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    std::string changed = text;
+    changed.replace(changed.find(echoed), echoed.size(), c.line);
+    EXPECT_EQ(c.wtmass, read_mystran_report(changed).wtmass) << c.line;
+  }
+
+  ScratchDir dir;
+  write_file(dir / "bar.f06", text);
+  std::string unscaled = text;
+  unscaled.replace(unscaled.find(echoed), echoed.size(), "PARAM   WTMASS   1.0");
+  write_file(dir / "unscaled.f06", unscaled);
+  RunOptions options;
+  options.arguments = {"--summary-only", "--units", "in-lbf-s", "bar.f06", "unscaled.f06"};
+  RunResult run = run_program(dir.path, "", options);
+  EXPECT_EQ(0, run.status) << run.error;
+  const std::string note =
+      "  the report's masses are in the units of its mass input, which PARAM WTMASS 0.002591 scales for the "
+      "solution: in the model's units the masses are 0.002591 times those shown\n";
+  std::size_t second = run.output.find("unscaled.f06:");
+  ASSERT_NE(std::string::npos, second) << run.output;
+  EXPECT_NE(std::string::npos, run.output.substr(0, second).find(note)) << run.output;
+  EXPECT_EQ(std::string::npos, run.output.find("WTMASS", second)) << run.output;
+}

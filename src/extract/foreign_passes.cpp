@@ -1,6 +1,7 @@
 #include "extract/foreign_passes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,13 @@ ForeignRun read_foreign(std::FILE *in, ReportKind kind, int step, PassListener *
     l.note(("the report holds " + std::to_string(report.steps) + " frequency steps; step " +
             std::to_string(report.step) + " was read" + (report.step == 1 ? " (--step K chooses one)" : ""))
                .c_str());
+  if (report.wtmass && *report.wtmass != 1) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.6g", *report.wtmass);
+    l.note((std::string("the report's masses are in the units of its mass input, which PARAM WTMASS ") + factor +
+            " scales for the solution: in the model's units the masses are " + factor + " times those shown")
+               .c_str());
+  }
   frequency_notes(report, l);
   if (report.cut)
     l.note(("the report's " + std::string(table_name(report.cut->table)) + " ends at line " +

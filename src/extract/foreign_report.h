@@ -87,6 +87,9 @@ struct ForeignReport {
   // MYSTRAN's own "Modes % of total mass", per column; nothing where it prints none (a column
   // without mass) and for CalculiX, which prints no share.
   std::array<std::optional<double>, FOREIGN_COLUMNS> percent{};
+  // MYSTRAN: PARAM WTMASS as the report's echo of its input gives it (the first). Its masses are in
+  // the units of the mass input, which this factor scales for the solution.
+  std::optional<double> wtmass;
   std::optional<ForeignCut> cut;  // the first table of the step that ended before its last line
   long long lines = 0;            // lines read
   bool read_failed = false;       // a read error ended the reading

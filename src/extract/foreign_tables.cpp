@@ -1,9 +1,11 @@
 #include "extract/foreign_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -426,6 +428,40 @@ std::vector<ForeignMode> join_by_mode(const StepTables &t) {
   return modes;
 }
 
+// An echoed input line "PARAM WTMASS <value>" (fields apart by blanks or commas, a large-field
+// "PARAM*" too): its value, finite and above 0, in the input's number forms ("2.591-3" as well).
+std::optional<double> wtmass_param(const char *line) {
+  std::array<std::string_view, 3> field;
+  std::string_view text(line);
+  std::size_t at = 0;
+  for (std::string_view &f : field) {
+    at = text.find_first_not_of(" \t,", at);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t end = std::min(text.find_first_of(" \t,", at), text.size());
+    f = text.substr(at, end - at);
+    at = end;
+  }
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::toupper(static_cast<unsigned char>(x)) == y;
+           });
+  };
+  if (!(same(field[0], "PARAM") || same(field[0], "PARAM*")) || !same(field[1], "WTMASS")) return std::nullopt;
+  std::array<char, FOREIGN_LINE_SIZE + 2> number{};
+  std::memcpy(number.data(), field[2].data(), field[2].size());
+  double value = 0;
+  const char *end = read_number(number.data(), &value, true);
+  if (end != nullptr && (*end == '+' || *end == '-') && is_digit(end[1]) && field[2].size() + 2 < number.size()) {
+    // The input's exponent without its letter: read again with it.
+    auto sign = static_cast<std::size_t>(end - number.data());
+    std::memmove(number.data() + sign + 1, number.data() + sign, field[2].size() - sign + 1);
+    number[sign] = 'E';
+    end = read_number(number.data(), &value, true);
+  }
+  if (end == nullptr || *end != '\0' || !std::isfinite(value) || !(value > 0)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 ForeignReport read_foreign_report(ReportLines &lines, const ReportLayout &layout, int step) {
@@ -439,6 +475,8 @@ ForeignReport read_foreign_report(ReportLines &lines, const ReportLayout &layout
   for (long since = 0; lines.next();) {
     int table = title_of(layout, lines);
     auto index = static_cast<std::size_t>(table);
+    if (layout.solver == ReportKind::mystran && !report.wtmass && !lines.cut_short())
+      report.wtmass = wtmass_param(lines.text());
     if (table == static_cast<int>(ForeignTable::eigenvalues)) {
       ++report.steps;
       in_step = report.steps == step;
