@@ -578,3 +578,65 @@ TEST(ForeignRun, MystranMassInputScale) {
   EXPECT_NE(std::string::npos, run.output.substr(0, second).find(note)) << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("WTMASS", second)) << run.output;
 }
+
+// A second set of tables (a second subcase): the real report's, its first mode a rigid-body mode
+// with a slightly negative eigenvalue and no Z mass to measure against (MYSTRAN prints no share
+// there). Each step's shares are its own printed ones; --step 2 reads the second.
+TEST(ForeignReport, MystranSecondStep) {
+  const std::string text = report(MYSTRAN);
+  std::size_t from = text.rfind('\n', text.find(MYSTRAN_EIGEN_TITLE)) + 1;
+  std::size_t to = text.find('\n', text.find("Percentages are only printed")) + 1;
+  std::string second = text.substr(from, to - from);
+  auto swap = [&second](const std::string &was, const std::string &is) {
+    std::size_t at = second.find(was);
+    ASSERT_NE(std::string::npos, at) << was;
+    second.replace(at, was.size(), is);
+  };
+  swap("        1       1        4.509067E+03        6.714959E+01        1.068719E+01",
+       "        1       1       -2.345678E-09       -4.843220E-05       -7.708234E-06");
+  swap("Total model mass:  1.000000E+00  1.000000E+00  1.000000E+00",
+       "Total model mass:  1.000000E+00  1.000000E+00  0.000000E+00");
+  swap("0.00%        87.50%", "0.00%              ");
+  std::string both = text.substr(0, to) + second + text.substr(to);
+
+  ForeignReport first = read_mystran_report(both);
+  ForeignReport later = read_mystran_report(both, 2);
+  for (const ForeignReport *r : {&first, &later}) {
+    EXPECT_EQ(2, r->steps);
+    EXPECT_TRUE(r->step_found);
+    EXPECT_FALSE(r->cut);
+    ASSERT_EQ(4u, r->modes.size());
+  }
+  EXPECT_EQ(1.068719E+01, first.modes[0].hz);
+  EXPECT_EQ(0.0, later.modes[0].hz);  // a negative eigenvalue: a mode at 0 Hz
+  EXPECT_EQ(-2.345678E-09, later.modes[0].eigenvalue);
+  EXPECT_EQ((std::array<std::optional<double>, FOREIGN_COLUMNS>{0.0, 0.0, std::nullopt, std::nullopt, 100.0, 0.0}),
+            later.percent);
+  for (const ForeignReport *r : {&first, &later})
+    for (int k = 0; k < FOREIGN_COLUMNS; ++k) {
+      auto printed = r->percent[static_cast<std::size_t>(k)];
+      auto share = modal_share(*r, k);
+      ASSERT_EQ(printed.has_value(), share.has_value()) << k;
+      if (share) {
+        EXPECT_NEAR(*printed, *share, 0.005) << k;
+      }
+    }
+
+  ScratchDir dir;
+  write_file(dir / "two.f06", both);
+  RunOptions options;
+  options.arguments = {"--summary-only", "--format", "json", "--step", "2", "two.f06"};
+  RunResult run = run_program(dir.path, "", options);
+  ASSERT_EQ(0, run.status) << run.error;
+  Json record = parse_json(run.output);
+  EXPECT_EQ(0.0, record["first_hz"].value);
+  EXPECT_EQ(Json::null, record["directions"]["T3"]["percent"].kind);
+  bool step_noted = false;
+  for (const Json &note : record["notes"].items)
+    step_noted = step_noted || note.text == "the report holds 2 frequency steps; step 2 was read";
+  EXPECT_TRUE(step_noted) << run.output;
+  options.arguments = {"--summary-only", "--step", "3", "two.f06"};
+  RunResult none = run_program(dir.path, "", options);
+  EXPECT_EQ(1, none.status);
+  EXPECT_NE(std::string::npos, none.error.find("holds 2 frequency steps: there is no step 3")) << none.error;
+}
