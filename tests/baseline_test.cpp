@@ -798,3 +798,38 @@ TEST(BaselineCommand, CommittedExamplePlotIsCurrent) {
   ASSERT_EQ(0, r.status) << r.error;
   EXPECT_EQ(read_file(source_path("doc/bracket-compare.svg")), read_output(f.dir / "out/bracket-stiff/compare.svg"));
 }
+
+// Two CalculiX runs of different mass, without --units: the note on their masses, long with
+// "(unit unknown)" twice, is broken into lines that stay inside the picture. A run that reaches
+// the criterion at its last mode shows its end's dot over its crossing's ring, not under it.
+TEST(ComparePlot, LongNotesStayInsideAndTheLastDotShows) {
+  ExampleFolder f;
+  for (const char *name : {"calculix-2.20_plate-two-steps_modes.dat", "calculix-2.20_free-block_modes.dat"})
+    write_file(f.dir / name, read_file(source_path(std::string("tests/reports/") + name)));
+  RunResult r = run_program(f.dir.path, "",
+                            with_arguments({"--baseline", "calculix-2.20_plate-two-steps_modes.dat", "--plot", "-o",
+                                            "out", "calculix-2.20_free-block_modes.dat"}));
+  ASSERT_EQ(0, r.status) << r.error;
+  Element root = parse_xml(read_output(f.dir / "out/calculix-2.20_free-block_modes/compare.svg"));
+  double width = std::stod(root.attribute("width"));
+  std::string notes;
+  for (const TextBox &line : text_boxes(*by_id(root, "notes"))) {
+    EXPECT_LE(line.right, width) << line.text->text;
+    notes += line.text->text + " ";
+  }
+  EXPECT_NE(std::string::npos, notes.find("the total mass differs from the base's by -90.1 % (6.28e-05 (unit unknown), "
+                                          "base 0.0006351881 (unit unknown)): each run's shares are of its own mass"))
+      << notes;
+
+  const Made rest_x = {20, {0.25, 0.01, 0.0, 0.0, 0.0, 0.0}};
+  Pair p = compared({{10, BEND_X}, rest_x}, {{10.5, BEND_X}, {21, rest_x.share}});
+  ASSERT_TRUE(p.report.directions[0].criterion);
+  EXPECT_EQ(2, p.report.directions[0].criterion->mode);
+  Subject subject{"report.out", true, "out/report", "ok", "", &p.view};
+  std::string svg;
+  write_compare_plot(p.report, subject, svg);
+  std::size_t ring = svg.find("id=\"t1-report-criterion\"");
+  std::size_t next_panel = svg.find("id=\"t2-panel\"");
+  ASSERT_LT(ring, next_panel);
+  EXPECT_LT(svg.find("class=\"last\"", ring), next_panel) << svg;
+}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -938,4 +939,40 @@ TEST(Plot, PastTheBandTheLinesAreFadedAndTheLegendReadsTheFullLine) {
     EXPECT_EQ(nullptr, by_id(all_in.root, std::string(t) + "-beyond")) << t;
     EXPECT_EQ("", by_id(all_in.root, std::string(t) + "-end")->attribute("opacity")) << t;
   }
+}
+
+// A free-free model whose rigid-body modes the solver sums to 100.00001 % of the mass: round-off,
+// which the summary shows as 100.0 %, so the share axis ends at 100 % as for any run; a share past
+// it by what the summary shows (100.5 %) still widens it. Where a line reaches the criterion at its
+// last mode, the filled marker of its end is drawn over the open one of its crossing, not hidden.
+TEST(Plot, RoundOffPastTheMassWidensNothingAndTheLastMarkerShows) {
+  struct Case {
+    const char *what;
+    std::string text;
+    bool widened;
+  } cases[] = {
+      {"CalculiX, free-free", read_file(source_path("tests/reports/calculix-2.20_free-block_modes.dat")), false},
+      {"100.5 %", report({10, 20}, {{"1.0E-02", "0.0E+00", "0.0E+00"}, {"1.01E-02", "0.0E+00", "0.0E+00"}}, MASSES),
+       true},
+      {"crossing at the last mode",
+       report({10, 20}, {{"1.0E-02", "0.0E+00", "0.0E+00"}, {"0.9E-02", "0.0E+00", "0.0E+00"}}, MASSES), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Outputs o = run_on(c.text, "r.dat");
+    ASSERT_EQ(0, o.run.status) << o.run.error;
+    Plot plot = read_plot(o.plot);
+    EXPECT_EQ(0, plot.y_ticks.front().second);
+    EXPECT_EQ(c.widened, plot.y_ticks.back().second > 100) << plot.y_ticks.back().second;
+  }
+  Plot plot = read_plot(run_on(cases[2].text, "r.out").plot);
+  std::vector<std::string> ids;
+  std::function<void(const Element &)> walk = [&](const Element &e) {
+    if (!e.attribute("id").empty()) ids.push_back(e.attribute("id"));
+    for (const Element &child : e.children) walk(child);
+  };
+  walk(plot.root);
+  auto crossing = std::find(ids.begin(), ids.end(), "t1-criterion");
+  ASSERT_NE(ids.end(), crossing);
+  EXPECT_NE(ids.end(), std::find(crossing, ids.end(), "t1-end"));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "survey/baseline.h"
@@ -29,6 +30,9 @@ constexpr double PANEL = 210;       // a plot area's height
 constexpr double GAP = 30;          // below a plot area, before the next heading
 constexpr double LINE = 20;         // between the lines of the legend
 constexpr double NOTE_STEP = 18;    // between the lines of the notes
+// The characters of a line of the notes: 13-pixel text, at most about 8 pixels a character,
+// right of LEFT.
+constexpr std::size_t NOTE_CHARACTERS = 108;
 constexpr double CHAR_WIDTH = 6.2;  // about the widest digit of 11-pixel text, for keeping labels apart
 constexpr const char *FADED = "0.3";
 
@@ -75,6 +79,7 @@ class Drawing {
   // lines drawn (kept clear of while a place allows).
   std::vector<Box> marks;
   std::vector<Box> lines;
+  std::string last_dots;  // the lines' end dots, drawn after the crossings
 
   void put(std::string_view text) { out += text; }
   void put_c(double value) { put_svg_coordinate(out, value); }
@@ -202,15 +207,17 @@ class Drawing {
     path(parts.before, false);
     if (!parts.after.empty()) path(parts.after, true);
     if (line.path.empty()) return;
-    put("<circle class=\"last\" cx=\"");
-    put_c(line.end_x);
-    put("\" cy=\"");
-    put_c(line.end_y);
-    put("\" r=\"3\" stroke=\"none\" fill=\"");
-    put(base ? colours.base : colours.report);
-    put("\"");
-    if (line.end_x > band_x()) put(std::string(" opacity=\"") + FADED + "\"");
-    put("/>\n");
+    // Kept for after the crossings, so that a run that reaches the criterion at its last mode
+    // shows its dot inside the crossing's ring, not under it.
+    last_dots += "<circle class=\"last\" cx=\"";
+    put_svg_coordinate(last_dots, line.end_x);
+    last_dots += "\" cy=\"";
+    put_svg_coordinate(last_dots, line.end_y);
+    last_dots += "\" r=\"3\" stroke=\"none\" fill=\"";
+    last_dots += base ? colours.base : colours.report;
+    last_dots += "\"";
+    if (line.end_x > band_x()) last_dots += std::string(" opacity=\"") + FADED + "\"";
+    last_dots += "/>\n";
     marks.push_back(Box{line.end_x - 4, line.end_y - 4, line.end_x + 4, line.end_y + 4});
   }
 
@@ -431,6 +438,8 @@ class Drawing {
     put_criterion(top);
     put("</g>\n");
     put_crossings(k, top);
+    put(last_dots);
+    last_dots.clear();
     put_pairs(k, top);
     put("</g>\n");
   }
@@ -450,6 +459,20 @@ class Drawing {
     }
     out_notes.insert(out_notes.end(), view_.notes.begin(), view_.notes.end());
     return out_notes;
+  }
+
+  // The notes as drawn: each broken into lines that stay inside the picture (a mass in an unknown
+  // unit makes the mass note longer than the width), its further lines indented.
+  std::vector<std::pair<std::string, bool>> note_lines() const {
+    std::vector<std::pair<std::string, bool>> drawn;
+    for (const std::string &note : notes()) {
+      bool further = false;
+      for (std::string &line : wrapped_lines(note, NOTE_CHARACTERS)) {
+        drawn.emplace_back(std::move(line), further);
+        further = true;
+      }
+    }
+    return drawn;
   }
 
   // The legend's lines: the two runs, the arrows, the crossings, the band's end when given and the
@@ -522,9 +545,9 @@ class Drawing {
     put("</g>\n");
     y += 28;
     put("<g id=\"notes\" font-size=\"13\" fill=\"#8a1c00\">\n");
-    for (const std::string &note : notes()) {
-      open_text(LEFT, y, "class=\"note\"");
-      put_svg_text(out, note);
+    for (const auto &[line, further] : note_lines()) {
+      open_text(further ? LEFT + 12 : LEFT, y, further ? "class=\"note further\"" : "class=\"note\"");
+      put_svg_text(out, line);
       put("</text>\n");
       y += NOTE_STEP;
     }
@@ -547,7 +570,7 @@ void Drawing::draw(std::string_view report) {
   double bottom = FIRST_PANEL + static_cast<double>(panels.size()) * (HEADING + PANEL + GAP) - GAP;
   double legend = bottom + 80;
   double last = legend + LINE * (legend_lines() - 1);
-  std::size_t note_count = notes().size();
+  std::size_t note_count = note_lines().size();
   if (note_count > 0) last += 28 + NOTE_STEP * static_cast<double>(note_count - 1);
   auto height = static_cast<int>(std::lround(last + 22));
   put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +

@@ -706,8 +706,10 @@ void Drawing::draw(std::string_view report) {
   put_criterion_line();
   for (int k = 0; k < DIRECTIONS; ++k)
     if (shown[static_cast<std::size_t>(k)]) put_series(k);
-  put_ends();
+  // The ends after the crossings: a line that reaches the criterion at its last mode keeps the
+  // filled marker of its end on top of the open one of its crossing.
   put_crossings();
+  put_ends();
   put_band();
   put_criterion_label();
   put_main_modes();

@@ -40,6 +40,29 @@ std::string linear_tick_label(double hz, double low, double high, double step, i
   return fixed_form(hz / unit, unit_decimals > 0 ? unit_decimals : 0) + PREFIXES[group];
 }
 
+std::vector<std::string> wrapped_lines(std::string_view text, std::size_t width) {
+  auto characters = [](std::string_view part) {
+    return static_cast<std::size_t>(
+        std::count_if(part.begin(), part.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t blank = text.find(' ', at);
+    std::string_view word = text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+    at = blank == std::string_view::npos ? text.size() : blank + 1;
+    if (!line.empty() && characters(line) + 1 + characters(word) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
 void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2, std::string_view attributes) {
   sink += "<line x1=\"";
   put_svg_coordinate(sink, x1);
@@ -262,8 +285,11 @@ double ShareAxis::stretch() const {
 
 ShareAxis share_axis(double lowest, double highest, int parts, double criterion) {
   ShareAxis axis;
-  double low = std::fmin(0, std::fmax(lowest, -FAR_PERCENT));
-  double high = std::fmax(100, std::fmin(highest, FAR_PERCENT));
+  // A share past 0 or 100 % by less than the summary's one decimal shows (a free-free model's
+  // rigid-body modes that sum to 100.000004 % of the mass) is the solver's round-off: it widens
+  // nothing and is drawn at the axis' end.
+  double low = lowest > -ROUND_OFF_PERCENT ? 0 : std::fmax(lowest, -FAR_PERCENT);
+  double high = highest < 100 + ROUND_OFF_PERCENT ? 100 : std::fmin(highest, FAR_PERCENT);
   // The band where the criterion decides: from 80 %, or the ten below a lower criterion.
   double band_low = std::fmin(80, 10 * std::floor((criterion - 5) / 10));
   axis.stretched = std::isfinite(criterion) && band_low > low && (100 - band_low) < STRETCHED_FRACTION * (high - low);

@@ -15,6 +15,10 @@ void put_svg_coordinate(std::string &sink, double value);
 // XML cannot hold (control bytes, bytes that are no UTF-8, characters XML forbids) as U+FFFD.
 void put_svg_text(std::string &sink, std::string_view raw);
 
+// Text broken at blanks into lines of at most width characters (UTF-8 sequences count as one),
+// so that a long note stays inside the picture; a word longer than width stands on its own line.
+std::vector<std::string> wrapped_lines(std::string_view text, std::size_t width);
+
 // "<line x1=.. y1=.. x2=.. y2=../>" with the attributes, when given, after the coordinates.
 void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2, std::string_view attributes = "");
 
@@ -80,12 +84,14 @@ void put_frequency_labels(std::string &sink, const FrequencyAxis &axis, double l
 
 // A share axis in per cent: 0 to 100 %, widened to take in any share beyond (effective masses that
 // add up to more than the direction's mass, or a negative sum), so that such a share is seen for
-// what it is rather than drawn at 100 % or 0 %. Shares beyond FAR_PERCENT either way are drawn at
-// the axis' end. The band where the criterion decides (from 80 % up to 100 %, lower for a lower
+// what it is rather than drawn at 100 % or 0 %; by less than ROUND_OFF_PERCENT, which the summary
+// would show as 100.0 % or 0.0 %, it is round-off and widens nothing. Shares beyond FAR_PERCENT
+// either way are drawn at the axis' end. The band where the criterion decides (from 80 % up to 100 %, lower for a lower
 // criterion) is stretched to half the axis' height, so that shares a few per cent apart there read
 // apart; the rest shares the other half evenly. An axis whose band is half its span or more is
 // not stretched.
 constexpr double FAR_PERCENT = 1e12;
+constexpr double ROUND_OFF_PERCENT = 0.05;
 constexpr double STRETCHED_FRACTION = 0.5;  // of the axis' height the stretched band takes
 struct ShareAxis {
   double low = 0;
