@@ -833,3 +833,34 @@ TEST(ComparePlot, LongNotesStayInsideAndTheLastDotShows) {
   ASSERT_LT(ring, next_panel);
   EXPECT_LT(svg.find("class=\"last\"", ring), next_panel) << svg;
 }
+
+// Long report names stay inside both plots: the title, the subtitle and the legend keep the end of
+// a name, from a separator, behind an ellipsis; the picture's title element keeps it whole.
+TEST(ComparePlot, LongNamesStayInside) {
+  const Made rest_x = {20, {0.25, 0.01, 0.0, 0.0, 0.0, 0.0}};
+  Pair p = compared({{10, BEND_X}, rest_x}, {{10.5, BEND_X}, {21, rest_x.share}});
+  const std::string deep = "studies/2026/wing-box/variants/ribs-thicker-by-ten-per-cent/load-case-7/";
+  const std::string report = deep + "model.out";
+  const Baseline base{deep + "base/model.out", p.base.survey};
+  const BaselineView view = compare_with(base, p.report);
+  Subject subject{report, true, "out/model", "ok", "", &view};
+  std::string compare_svg;
+  write_compare_plot(p.report, subject, compare_svg);
+  std::string plot_svg;
+  write_plot(p.report, subject, plot_svg);
+  for (const std::string *svg : {&compare_svg, &plot_svg}) {
+    Element root = parse_xml(*svg);
+    double width = std::stod(root.attribute("width"));
+    for (const char *id : {"title", "subtitle", "legend"}) {
+      const Element *e = by_id(root, id);
+      if (e == nullptr) continue;
+      for (const TextBox &line : text_boxes(*e))
+        if (line.text->text.find("model.out") != std::string::npos) {
+          EXPECT_LE(line.right, width) << line.text->text;
+        }
+    }
+    EXPECT_EQ("Cumulative effective mass: \u2026/load-case-7/model.out", by_id(root, "title")->text);
+    ASSERT_EQ("title", root.children.at(0).name);
+    EXPECT_NE(std::string::npos, root.children[0].text.find(report));
+  }
+}

@@ -33,6 +33,12 @@ constexpr double NOTE_STEP = 18;    // between the lines of the notes
 // The characters of a line of the notes: 13-pixel text, at most about 8 pixels a character,
 // right of LEFT.
 constexpr std::size_t NOTE_CHARACTERS = 108;
+// The characters of a report's name: in the title (18-pixel bold, about 11 pixels a character,
+// behind "Cumulative effective mass: "), in the subtitle (14-pixel) and at least in a legend line.
+constexpr std::size_t TITLE_NAME = 50;
+constexpr std::size_t SUBTITLE_NAME = 70;
+constexpr std::size_t LEAST_LEGEND_NAME = 16;
+constexpr std::size_t LEGEND_CHARACTERS = NOTE_CHARACTERS - 7;  // a legend line's text stands 56 pixels further right
 constexpr double CHAR_WIDTH = 6.2;  // about the widest digit of 11-pixel text, for keeping labels apart
 constexpr const char *FADED = "0.3";
 
@@ -486,18 +492,25 @@ class Drawing {
   void put_legend(double y, std::string_view report) {
     put("<g id=\"legend\" font-size=\"13\">\n");
     put_line(LEFT, y - 4.5, LEFT + 44, y - 4.5, "stroke=\"#4d4d4d\" stroke-width=\"2.2\"");
+    // A name takes what its line's figures leave.
+    auto name_room = [](const std::string &figures, std::size_t before) {
+      std::size_t used = before + 2 + figures.size();
+      return used + LEAST_LEGEND_NAME < LEGEND_CHARACTERS ? LEGEND_CHARACTERS - used : LEAST_LEGEND_NAME;
+    };
+    const std::string figures = plot_figures_sentence(*R.survey);
     open_text(LEFT + 56, y, "");
-    put_svg_text(out, report);
+    put_svg_text(out, shortened_name(report, name_room(figures, 0)));
     put(": ");
-    put_svg_text(out, plot_figures_sentence(*R.survey));
+    put_svg_text(out, figures);
     put("</text>\n");
     y += LINE;
     put_line(LEFT, y - 4.5, LEFT + 44, y - 4.5, "stroke=\"#a6a6a6\" stroke-width=\"2\" stroke-dasharray=\"7 4\"");
     open_text(LEFT + 56, y, "");
     put("base ");
-    put_svg_text(out, view_.base->report);
+    const std::string base_figures = plot_figures_sentence(*B.survey);
+    put_svg_text(out, shortened_name(view_.base->report, name_room(base_figures, 5)));
     put(": ");
-    put_svg_text(out, plot_figures_sentence(*B.survey));
+    put_svg_text(out, base_figures);
     put("</text>\n");
     y += LINE;
     if (view_.comparison.pairs.empty()) {
@@ -583,11 +596,11 @@ void Drawing::draw(std::string_view report) {
   put("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
   open_text(LEFT, 32, "id=\"title\" font-size=\"18\" font-weight=\"bold\"");
   put("Cumulative effective mass: ");
-  put_svg_text(out, report);
+  put_svg_text(out, shortened_name(report, TITLE_NAME));
   put("</text>\n");
   open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
   put("compared with ");
-  put_svg_text(out, view_.base->report);
+  put_svg_text(out, shortened_name(view_.base->report, SUBTITLE_NAME));
   put(" (dashed, lighter)</text>\n");
   double heading_top = FIRST_PANEL;
   for (int k : panels) {

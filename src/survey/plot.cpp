@@ -666,9 +666,12 @@ class Drawing {
   }
 
   void put_title(std::string_view report) {
+    // 18-pixel bold, about 11 pixels a character: the name takes what "Cumulative effective mass: "
+    // leaves of the width; the picture's title element keeps it whole.
+    constexpr std::size_t TITLE_NAME = 50;
     open_text(LEFT, 32, "id=\"title\" font-size=\"18\" font-weight=\"bold\"");
     put("Cumulative effective mass: ");
-    put_text(report);
+    put_text(shortened_name(report, TITLE_NAME));
     put("</text>\n");
     open_text(LEFT, 56, "id=\"subtitle\" font-size=\"14\"");
     put_text(plot_figures_sentence(*S));

@@ -63,6 +63,24 @@ std::vector<std::string> wrapped_lines(std::string_view text, std::size_t width)
   return lines;
 }
 
+std::string shortened_name(std::string_view name, std::size_t most) {
+  auto starts_character = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  std::size_t characters = static_cast<std::size_t>(std::count_if(name.begin(), name.end(), starts_character));
+  if (characters <= most || most < 2) return std::string(name);
+  // The last most - 1 characters, after the ellipsis.
+  std::size_t keep = most - 1;
+  std::size_t from = name.size();
+  while (from > 0 && keep > 0) {
+    --from;
+    if (starts_character(name[from])) --keep;
+  }
+  std::string_view tail = name.substr(from);
+  std::size_t separator = tail.find_first_of("/\\");
+  if (separator != std::string_view::npos && separator > 0 && separator + 1 < tail.size())
+    tail.remove_prefix(separator);
+  return "\u2026" + std::string(tail);
+}
+
 void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2, std::string_view attributes) {
   sink += "<line x1=\"";
   put_svg_coordinate(sink, x1);

@@ -19,6 +19,11 @@ void put_svg_text(std::string &sink, std::string_view raw);
 // so that a long note stays inside the picture; a word longer than width stands on its own line.
 std::vector<std::string> wrapped_lines(std::string_view text, std::size_t width);
 
+// A report's name in at most most characters (UTF-8 sequences count as one), for a title or a
+// legend line of a fixed width: a longer one keeps its end, from a separator where one falls in
+// it, behind "…" ("…/runs/a/model.out"). The picture's own title element keeps the whole name.
+std::string shortened_name(std::string_view name, std::size_t most);
+
 // "<line x1=.. y1=.. x2=.. y2=../>" with the attributes, when given, after the coordinates.
 void put_svg_line(std::string &sink, double x1, double y1, double x2, double y2, std::string_view attributes = "");
 
