@@ -45,6 +45,9 @@ bool input_exhausted = false;     // a read met the end of the report, or failed
 bool at_top = true;               // nothing read since reading started at the report's top
 bool read_failed = false;         // a read or rewind error was told already
 std::FILE *unbuffered = nullptr;  // the report stream whose own buffer is off
+// The report stream whose every byte, from its top to its end, is in the block; null when none. A
+// report that fits in one block is then read once, however often the passes go back in it.
+std::FILE *whole_in_block = nullptr;
 
 // Reading goes on from report offset `offset`, where piece `number` starts (the stream stands
 // there): the block is emptied and the end of input forgotten. The one place that sets where
@@ -56,6 +59,20 @@ void restart_reading(long long offset, long long number, bool top) {
   at_end = false;
   input_exhausted = false;
   at_top = top;
+  whole_in_block = nullptr;
+}
+
+// With the whole report in the block, reading goes on from offset, where piece `number` starts,
+// without a call to the system. The block is not empty, so reading is not at its top (as after the
+// first refill): a search then walks the block instead of jumping by the record.
+bool restart_in_block(long long offset, long long number) {
+  std::FILE *f = file_slots[SLOT_INPUT];
+  if (f == nullptr || f != whole_in_block || offset < 0 || offset > static_cast<long long>(in_end)) return false;
+  in_pos = static_cast<std::size_t>(offset);
+  piece_number = number;
+  at_end = false;
+  at_top = false;
+  return true;
 }
 
 // The jump to the frontier reads piece record_pieces - 1 at record_last_start: wherever the frontier
@@ -70,6 +87,7 @@ void check_frontier() {
 bool reading_at_top() { return at_top; }
 
 bool seek_input(long long offset, long long number) {
+  if (restart_in_block(offset, number)) return true;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f == nullptr || !seek_report(f, offset)) return false;
   std::clearerr(f);
@@ -108,7 +126,10 @@ bool refill() {
     return false;
   }
   // A short read at the end of the report: the next refill need not ask again.
-  if (n < asked && std::feof(f) != 0) input_exhausted = true;
+  if (n < asked && std::feof(f) != 0) {
+    input_exhausted = true;
+    if (block_offset == 0) whole_in_block = f;
+  }
   in_end += n;
   return n > 0;
 }
@@ -252,6 +273,7 @@ bool find_line_with(const char *marker, long bound) {
 }
 
 void rewind_input() {
+  if (restart_in_block(0, 0)) return;
   bool top = true;
   std::FILE *f = file_slots[SLOT_INPUT];
   if (f != nullptr) {
