@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -217,9 +217,10 @@ TEST(Plan, LongPathsSharingADeepSuffixArePlannedQuickly) {
     while (path.size() + 2 + 9 <= 4000) path += "a/";
     reports.push_back(path + "model.out");
   }
-  auto start = std::chrono::steady_clock::now();
+  // Time on the processor, not on the clock: a busy machine must not fail a check of the growth.
+  std::clock_t start = std::clock();
   FolderPlan plan = plan_folders(reports, std::string("out"), POSIX);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   ASSERT_EQ(480u, plan.names.size());
   EXPECT_EQ(reports[7].substr(0, reports[7].size() - 4), plan.names[7]);
   EXPECT_LT(seconds, 20.0);
