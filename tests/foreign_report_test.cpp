@@ -397,6 +397,37 @@ TEST(ForeignReport, RowForms) {
   EXPECT_FALSE(r.reference);
 }
 
+// A cyclic symmetry model's eigenvalue table holds one nodal diameter: a row of another ends it as
+// out of place, whatever its mode number, and is never read as a mode of the first.
+TEST(ForeignReport, CalculixOneNodalDiameterPerTable) {
+  const std::string head = "\n     E I G E N V A L U E   O U T P U T\n\n  NODAL   MODE NO    EIGENVALUE\n DIAMETER\n\n";
+  auto row = [](int diameter, int mode) {
+    return "    " + std::to_string(diameter) + "          " + std::to_string(mode) +
+           "   0.8067606E+09   0.2840353E+05   0.4520562E+04   0.0000000E+00\n";
+  };
+  struct Case {
+    const char *what;
+    std::string rows;
+    std::size_t modes;
+    std::optional<CutReason> why;
+  };
+  const Case cases[] = {
+      {"one diameter", row(2, 1) + row(2, 2) + row(2, 3), 3, std::nullopt},
+      {"another diameter, modes ascending", row(2, 1) + row(2, 2) + row(3, 3), 2, CutReason::unexpected_line},
+      {"another diameter, modes anew", row(2, 1) + row(2, 2) + row(3, 1), 2, CutReason::unexpected_line},
+  };
+  for (const Case &c : cases) {
+    ForeignReport r = read_calculix_report(head + c.rows + "\n");
+    EXPECT_EQ(2, r.nodal_diameter.value_or(-1)) << c.what;
+    EXPECT_EQ(c.modes, r.modes.size()) << c.what;
+    ASSERT_EQ(c.why.has_value(), r.cut.has_value()) << c.what;
+    if (!c.why) continue;
+    EXPECT_EQ(ForeignTable::eigenvalues, r.cut->table) << c.what;
+    EXPECT_EQ(*c.why, r.cut->why) << c.what;
+    EXPECT_EQ(9, r.cut->line) << c.what;  // the third row
+  }
+}
+
 // A table ends within 1,000,000 lines after its title, and the next title is looked for within
 // 2,000,000 lines after the last; the counts stop there.
 TEST(ForeignReport, Bounds) {

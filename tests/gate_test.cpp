@@ -108,6 +108,8 @@ TEST(Gate, StatusAndVerdict) {
        1,
        "check failed: 1 of 2 reports short (T2 in 1, T3 in 1); 1 failed to read\n"
        "  r.out: T2 92.3 % < 92.5 %, T3 91.8 % < 92.5 %\n"},
+      // Every report read passes, but one failed to read: the batch has not passed.
+      {{"--check", "r.out", "missing.out"}, 1, "check failed: 1 of 2 reports failed to read\n"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> arguments = c.arguments;
