@@ -336,6 +336,7 @@ TEST(OutputSet, InterruptLeavesNothingBehind) {
     std::string input;
     const char *at;  // the signal comes once a file of a name beginning so is opened
     int signal;
+    bool at_removal = false;  // instead: right before such a file is removed
   };
   const std::string report = example();
   const Case cases[] = {
@@ -354,6 +355,11 @@ TEST(OutputSet, InterruptLeavesNothingBehind) {
        SIGHUP},
       {"the dialogue", {}, "r.out\n", ".modalyx-new-mem.out", SIGINT},
       {"without -o", {"r.out"}, "", ".modalyx-new-fn_mem.out", SIGTERM},
+      {"the study page", {"--summary-only", "--html", "page.html", "r.out"}, "", ".modalyx-new-page", SIGINT},
+      // The copy is removed while it is still held: no moment leaves it behind.
+      {"removing the copy of standard input", {"--summary-only", "-", "r.out"}, report, ".modalyx-input-", SIGTERM,
+       true},
+      {"removing the copy under -o", {"-o", "out", "-"}, report, ".modalyx-input-", SIGHUP, true},
   };
   for (const Case &c : cases) {
     ScratchDir dir;
@@ -372,15 +378,20 @@ TEST(OutputSet, InterruptLeavesNothingBehind) {
     RunOptions options;
     options.arguments = c.arguments;
     options.environment = {"LD_PRELOAD=" MODALYX_INTERRUPT_SHIM, std::string("MODALYX_SIGNAL_AT=") + c.at,
-                           "MODALYX_SIGNAL=" + std::to_string(c.signal), "TMPDIR=" + (dir / "tmp")};
+                           "MODALYX_SIGNAL=" + std::to_string(c.signal), "TMPDIR=" + (dir / "tmp"),
+                           std::string("MODALYX_SIGNAL_WHEN=") + (c.at_removal ? "remove" : "open")};
     RunResult r = run_program(dir.path, c.input, options);
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(-1, r.status) << c.what << " (not ended by the signal): " << r.error;
-    // Nothing at all of its own: no temporary, no copy, and no lock file, which records nothing.
+    // Nothing at all of its own: no temporary, no copy, and no lock file that records nothing (a
+    // folder whose set was written under -o keeps its record).
     std::vector<std::string> left;
-    for (const auto &entry : fs::recursive_directory_iterator(dir.path))
-      if (entry.path().filename().string().rfind(".modalyx", 0) == 0) left.push_back(entry.path().string());
+    for (const auto &entry : fs::recursive_directory_iterator(dir.path)) {
+      std::string name = entry.path().filename().string();
+      if (name == ".modalyx" && fs::file_size(entry.path()) > 0) continue;
+      if (name.rfind(".modalyx", 0) == 0) left.push_back(entry.path().string());
+    }
     EXPECT_EQ(std::vector<std::string>{}, left) << c.what;
   }
 }

@@ -10,16 +10,25 @@
 namespace modalyx {
 namespace {
 
-// The folder whose temporary an interrupt removes; set only while no interrupt is watched.
+// The folder whose temporary and lock file an interrupt removes; set only while interrupts are
+// held or no file is there.
 folder_system *calls_now = nullptr;
 folder_handle folder_now;
-volatile std::sig_atomic_t made = 0;
+volatile std::sig_atomic_t locked = 0;  // the folder is locked: its lock file goes if it records nothing
+volatile std::sig_atomic_t made = 0;    // the temporary may be there
 
 // Called from a signal handler too: system calls only.
 void remove_temporary() {
   if (made == 0) return;
   calls_now->remove_in_folder(folder_now, NAMED_FILE_TEMPORARY);
   made = 0;
+}
+
+// What an interrupt leaves of the file: nothing, not even the lock file it made.
+void clean_up_named_file() {
+  if (locked == 0) return;
+  remove_temporary();
+  calls_now->drop_lock_file(folder_now, LOCK_FILE);
 }
 
 bool written(std::FILE *f, const std::string &content) {
@@ -86,20 +95,26 @@ bool write_named_file(const std::string &path, const std::string &content, Named
   if (!split_file_path(path, &folder, &name)) return fail(path, EISDIR);
   folder_handle handle;
   if (!open_folder(folder.c_str(), &handle)) return fail(folder.empty() ? "." : folder, errno);
+  // The lock file this run makes goes with an interrupt too: interrupts wait until the clean-up
+  // knows of it.
+  calls.hold_interrupts(true);
   if (!calls.lock_folder(&handle, LOCK_FILE)) {
     int reason = errno;
+    calls.hold_interrupts(false);
     calls.close_folder(&handle);
     return fail(join_path(folder, LOCK_FILE), reason);
   }
+  calls_now = &calls;
+  folder_now = handle;
+  locked = 1;
+  calls.watch_interrupts(clean_up_named_file);
+  calls.hold_interrupts(false);
   // Under the lock no other run writes here: a temporary left is a killed run's.
   calls.remove_in_folder(handle, NAMED_FILE_TEMPORARY);
   int reason = look_at_place(calls, handle, name);
   bool ok = reason == 0;
   if (ok) {
-    calls_now = &calls;
-    folder_now = handle;
     made = 1;
-    calls.watch_interrupts(remove_temporary);
     std::FILE *f = calls.create_in_folder(handle, NAMED_FILE_TEMPORARY);
     errno = 0;
     ok = f != nullptr && written(f, content);
@@ -114,9 +129,11 @@ bool write_named_file(const std::string &path, const std::string &content, Named
       reason = errno;
     }
     remove_temporary();
-    calls.watch_interrupts(nullptr);
   }
+  calls.hold_interrupts(true);
+  locked = 0;
   calls.drop_lock_file(handle, LOCK_FILE);
+  calls.hold_interrupts(false);
   calls.close_folder(&handle);
   if (!ok) return fail(path, reason);
   return true;

@@ -17,9 +17,10 @@ void enlist(const std::string &path, std::intptr_t held = -1);
 // Removes every file of the list that is still there. Safe to call from a signal handler.
 void remove_all();
 
-// Each system's own: lets go of what held the file, then removes it (true when it is gone).
-void let_go(std::intptr_t held);
-bool erase(const char *path);
+// Each system's own: removes the file and lets go of what held it (held may be -1); true when the
+// file is gone. Where the system allows it (POSIX) the file goes while it is still held, so that no
+// moment leaves it unheld and there; Windows cannot remove a file held open, and lets go first.
+bool erase_held(const char *path, std::intptr_t held);
 
 }  // namespace spool_list
 

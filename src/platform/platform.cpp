@@ -52,19 +52,18 @@ namespace {
 // walking the list never meets freed memory; entries are only ever added at the head.
 struct spool_entry {
   std::string path;
-  std::intptr_t held = -1;  // what tells other runs that the copy is in use
+  std::atomic<std::intptr_t> held{-1};  // what tells other runs that the copy is in use
   std::atomic<bool> present{true};
   spool_entry *next = nullptr;
 };
 std::atomic<spool_entry *> spools{nullptr};
 
-// What holds the file is let go first: on Windows a file held open cannot be removed. A file that
-// could not be removed (on Windows, one a reader holds open) is tried again at the end.
+// The entry stays present until its file is gone, so that an interrupt at any moment of the
+// removal still removes it. A file that could not be removed (on Windows, one a reader holds open)
+// is tried again at the end.
 void erase_entry(spool_entry *entry) {
-  if (!entry->present.exchange(false)) return;
-  let_go(entry->held);
-  entry->held = -1;
-  if (!erase(entry->path.c_str())) entry->present = true;
+  if (!entry->present.load()) return;
+  if (erase_held(entry->path.c_str(), entry->held.exchange(-1))) entry->present = false;
 }
 }  // namespace
 

@@ -660,11 +660,11 @@ std::string with_separator(std::string folder) {
 
 namespace spool_list {
 
-void let_go(std::intptr_t held) {
+bool erase_held(const char *path, std::intptr_t held) {
+  bool gone = unlink(path) == 0 || errno == ENOENT;
   if (held >= 0) close(static_cast<int>(held));
+  return gone;
 }
-
-bool erase(const char *path) { return unlink(path) == 0 || errno == ENOENT; }
 
 }  // namespace spool_list
 

@@ -716,11 +716,8 @@ bool copy_rest(std::FILE *f, HANDLE file, bool *over_limit) {
 
 namespace spool_list {
 
-void let_go(std::intptr_t held) {
+bool erase_held(const char *path, std::intptr_t held) {
   if (held != -1) CloseHandle(reinterpret_cast<HANDLE>(held));  // NOLINT(performance-no-int-to-ptr)
-}
-
-bool erase(const char *path) {
   std::array<wchar_t, WIDE_NAME_SIZE> wide;
   if (!widen(path, wide)) return false;
   if (DeleteFileW(wide.data())) return true;
