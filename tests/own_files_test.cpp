@@ -58,6 +58,33 @@ TEST(OwnFiles, NoReportIsOverwrittenOrCleanedAway) {
   }
 }
 
+// A report named like a killed run's copy of a piped report is read, never removed as such a copy,
+// wherever the run copies standard input: the temporary folder, DIR, the current folder.
+TEST(OwnFiles, AReportNamedLikeACopyIsNoKilledRunsCopy) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char *report;
+  };
+  for (const Case &c : std::vector<Case>{
+           {{"--summary-only", "-", "tmp/.modalyx-input-Qw12Er"}, "tmp/.modalyx-input-Qw12Er"},
+           {{"--summary-only", "tmp/.modalyx-input-Qw12Er", "-"}, "tmp/.modalyx-input-Qw12Er"},
+           {{"--tree", "-o", "out", "--stdin-name", "a.out", "-", "out/.modalyx-input-Ab12Cd"},
+            "out/.modalyx-input-Ab12Cd"},
+           {{"--summary-only", "--baseline", "-", "tmp/.modalyx-input-Zx34Cv"}, "tmp/.modalyx-input-Zx34Cv"},
+       }) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir / "tmp");
+    std::filesystem::create_directories(dir / "out");
+    write_file(dir / c.report, stiff());
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.environment = {"TMPDIR=" + (dir / "tmp")};
+    RunResult r = run_program(dir.path, example(), options);
+    EXPECT_EQ(0, r.status) << c.report << ": " << r.error;
+    EXPECT_EQ(stiff(), read_file(dir / c.report)) << c.report;
+  }
+}
+
 // A report that is not there when the run begins is no output of an earlier report of the run,
 // read as a report when its turn comes: it fails, the earlier report's files stay whole.
 TEST(OwnFiles, AnOutputOfTheRunIsNoLaterReport) {

@@ -59,6 +59,9 @@ std::string run_stamp() {
 class Batch {
  public:
   Batch(Options given, bool dropped_onto_program) : options(std::move(given)), dropped(dropped_onto_program) {}
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+  ~Batch() { spare_from_clean_up(nullptr); }
 
   // The run after the command line was read; its exit status.
   int run() {
@@ -76,6 +79,17 @@ class Batch {
       return finish(1);
     }
     if (options.reports.empty()) return usage_error("no report given");
+    // A report named like a killed run's copy of a piped report is no such copy.
+    spare_from_clean_up([this] {
+      std::vector<std::string> names = options.reports;
+      if (options.baseline) names.push_back(*options.baseline);
+      std::vector<file_id> reports;
+      for (const std::string &name : names) {
+        file_id id{};
+        if (name != STANDARD_INPUT && identify_entry(name.c_str(), &id)) reports.push_back(id);
+      }
+      return reports;
+    });
     if (options.stdin_name && std::none_of(options.reports.begin(), options.reports.end(), [](const std::string &r) {
           return r == STANDARD_INPUT || names_a_pipe(r.c_str());
         }))

@@ -4,6 +4,7 @@
 // own file, platform_posix.cpp or platform_win32.cpp.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -86,6 +87,26 @@ void enlist(const std::string &path, std::intptr_t held) {
 }
 
 }  // namespace spool_list
+
+namespace {
+std::function<std::vector<file_id>()> spared_list;  // gives the files to spare, once
+std::vector<file_id> spared_files;                  // what it gave, sorted
+bool before(const file_id &a, const file_id &b) { return a.volume != b.volume ? a.volume < b.volume : a.index < b.index; }
+}  // namespace
+
+void spare_from_clean_up(std::function<std::vector<file_id>()> files) {
+  spared_list = std::move(files);
+  spared_files.clear();
+}
+
+bool spared_from_clean_up(const file_id &file) {
+  if (spared_list) {
+    spared_files = spared_list();
+    spared_list = nullptr;
+    std::sort(spared_files.begin(), spared_files.end(), before);
+  }
+  return std::binary_search(spared_files.begin(), spared_files.end(), file, before);
+}
 
 void remove_spool(const std::string &path) {
   for (spool_list::spool_entry *entry = spool_list::spools.load(); entry != nullptr; entry = entry->next)

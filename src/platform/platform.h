@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace modalyx {
 
@@ -265,6 +267,12 @@ bool names_a_pipe(const char *path);
 // few GiB of any input).
 std::string spool(std::FILE *f, const std::string &folder, bool *over_limit = nullptr);
 constexpr unsigned long long SPOOL_LIMIT = 4ULL << 30;
+
+// The files that the removal of killed runs' copies leaves alone whatever their names: the run's
+// reports, which a user may have named like a copy. The list is asked for when the first copy is
+// made, so that a run that makes none looks at no report for it; an empty function clears it.
+void spare_from_clean_up(std::function<std::vector<file_id>()> files);
+bool spared_from_clean_up(const file_id &file);
 
 // spool for standard input, read without newline translation.
 std::string spool_standard_input(const std::string &folder, bool *over_limit = nullptr);

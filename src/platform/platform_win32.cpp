@@ -678,6 +678,12 @@ void clear_killed_spools(const std::string &folder) {
   if (widen(folder.c_str(), folder_wide)) {
     do {
       if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+      std::array<char, PATH_SIZE> name{};
+      file_id id{};
+      if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name.data(), static_cast<int>(name.size()), nullptr,
+                              nullptr) > 0 &&
+          identify_entry((folder + name.data()).c_str(), &id) && spared_from_clean_up(id))
+        continue;  // a report of the run, named like a copy
       std::wstring path = std::wstring(folder_wide.data()) + found.cFileName;
       DeleteFileW(path.c_str());  // fails for a copy that a live run holds
     } while (FindNextFileW(search, &found));
