@@ -2,8 +2,10 @@
 // summaries without files and reports read from standard input, run end to end on the example.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -224,6 +226,26 @@ TEST(Gate, ListsJoinTheCommandLine) {
     RunResult r = run(dir.path, c.arguments);
     EXPECT_EQ(c.status, r.status) << c.arguments[1];
     EXPECT_EQ(c.error, r.error) << c.arguments[1];
+  }
+}
+
+// A name longer than a path may be, in a list or on the command line, is refused at once and shown
+// cut with its length; the other reports of the run are read, and the batch fails.
+TEST(Gate, NameLongerThanAPathIsRefusedAtOnce) {
+  ScratchDir dir;
+  write_file(dir / "r.out", example());
+  const std::string long_name(5000, 'a');
+  write_file(dir / "list.txt", long_name + "\nr.out\n");
+  const std::string told =
+      "modalyx: " + std::string(60, 'a') + "... (5000 bytes): " + std::strerror(ENAMETOOLONG) + "\n";
+  for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{
+           {"--summary-only", "--format", "json", "--files-from", "list.txt"},
+           {"--summary-only", "--format", "json", long_name, "r.out"}}) {
+    RunResult r = run(dir.path, arguments);
+    EXPECT_EQ(1, r.status) << arguments[3];
+    EXPECT_EQ(told, r.error) << arguments[3];
+    EXPECT_EQ(2, occurrences(r.output, "\n")) << r.output;  // a failed record for it, and r.out's
+    EXPECT_NE(std::string::npos, r.output.find("{\"report\":\"r.out\"")) << r.output;
   }
 }
 

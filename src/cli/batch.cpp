@@ -78,7 +78,8 @@ class Batch {
       std::fprintf(stderr, "modalyx: %s\n", problem.c_str());
       return finish(1);
     }
-    if (options.reports.empty()) return usage_error("no report given");
+    take_too_long_names();
+    if (options.reports.empty() && too_long.empty()) return usage_error("no report given");
     // A report named like a killed run's copy of a piped report is no such copy.
     spare_from_clean_up([this] {
       std::vector<std::string> names = options.reports;
@@ -118,8 +119,14 @@ class Batch {
     if (options.html) page.emplace(survey_settings(), options.check);
 
     if (options.form == Form::csv) write_record(csv_header(options.baseline.has_value()), options.form);
-    bool failed = false;
+    bool failed = !too_long.empty();
     bool short_of = false;
+    for (const std::string &name : too_long) {
+      clear_figures();
+      tell(failure, name, std::strerror(ENAMETOOLONG));
+      summarise(name.c_str(), "", false, "failed");
+      verdict.add_failed();
+    }
     if (options.baseline && !read_baseline()) {
       // Without its baseline no report can be what was asked: each fails, for the reason told once.
       for (int i = 0; i < report_count(); ++i) {
@@ -419,6 +426,21 @@ class Batch {
     return {};
   }
 
+  // Takes every report named longer than a path may be out of the run, shown cut with its length:
+  // it names no file, and a name of megabytes would cost its length at every step of the run.
+  void take_too_long_names() {
+    constexpr std::size_t SHOWN = 60;  // bytes of such a name shown
+    auto too_long_name = [](const std::string &name) { return name.size() >= static_cast<std::size_t>(PATH_SIZE); };
+    for (const std::string &name : options.reports) {
+      if (!too_long_name(name)) continue;
+      std::size_t cut = SHOWN;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+      too_long.push_back(name.substr(0, cut) + "... (" + std::to_string(name.size()) + " bytes)");
+    }
+    options.reports.erase(std::remove_if(options.reports.begin(), options.reports.end(), too_long_name),
+                          options.reports.end());
+  }
+
   // The root of --tree as given, the current folder by default.
   std::string tree_root() const { return options.tree_root ? *options.tree_root : std::string("."); }
 
@@ -484,6 +506,7 @@ class Batch {
   std::vector<bool> absent;  // each report: no entry at its name when the run began (files written)
   bool dropped = false;      // reports dropped onto the program in Explorer
   bool standard_input_used = false;
+  std::vector<std::string> too_long;  // the reports named longer than a path may be, shown cut
   SurveyReader survey_reader;     // listens to the passes of the report in progress
   Survey survey;                  // the figures of the last report whose passes ran
   Failure failure;                // the first failure of the report in progress
