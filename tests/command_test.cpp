@@ -428,13 +428,17 @@ TEST(Command, OnlyTheSamePathIsTheSameReport) {
       {".", ".."},
       {std::string(4100, 'a') + ".out", std::string(4100, 'b') + ".out"},
   };
+  // A name longer than a path may be is shown cut, with its length.
+  auto told = [](const std::string &name) {
+    return name.size() < 4096 ? name : name.substr(0, 60) + "... (" + std::to_string(name.size()) + " bytes)";
+  };
   for (const std::vector<std::string> &reports : distinct) {
     std::vector<std::string> arguments = {"-o", "out"};
     arguments.insert(arguments.end(), reports.begin(), reports.end());
     RunResult r = run_program(dir.path, "", with_arguments(arguments));
     EXPECT_EQ(1, r.status) << r.error.substr(0, 200);
-    EXPECT_EQ(0u, r.error.find("modalyx: " + reports[0] + ": ")) << r.error.substr(0, 200);
-    EXPECT_NE(std::string::npos, r.error.find("\nmodalyx: " + reports[1] + ": ")) << r.error.substr(0, 200);
+    EXPECT_EQ(0u, r.error.find("modalyx: " + told(reports[0]) + ": ")) << r.error.substr(0, 200);
+    EXPECT_NE(std::string::npos, r.error.find("\nmodalyx: " + told(reports[1]) + ": ")) << r.error.substr(0, 200);
     EXPECT_EQ(std::string::npos, r.error.find("Try ")) << r.error.substr(0, 200);
   }
   EXPECT_FALSE(file_exists(dir / "out/_"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -122,8 +123,10 @@ class Batch {
     bool failed = !too_long.empty();
     bool short_of = false;
     for (const std::string &name : too_long) {
+      // The record keeps the name as given; the message shows it cut.
       clear_figures();
-      tell(failure, name, std::strerror(ENAMETOOLONG));
+      failure = Failure{name, std::strerror(ENAMETOOLONG)};
+      tell_reason(cut_name(name).c_str(), failure.reason.c_str());
       summarise(name.c_str(), "", false, "failed");
       verdict.add_failed();
     }
@@ -426,19 +429,22 @@ class Batch {
     return {};
   }
 
-  // Takes every report named longer than a path may be out of the run, shown cut with its length:
-  // it names no file, and a name of megabytes would cost its length at every step of the run.
+  // Takes every report named longer than a path may be out of the run, to be refused at once: it
+  // names no file, and a name of megabytes would cost its length at every step of the run.
   void take_too_long_names() {
-    constexpr std::size_t SHOWN = 60;  // bytes of such a name shown
     auto too_long_name = [](const std::string &name) { return name.size() >= static_cast<std::size_t>(PATH_SIZE); };
-    for (const std::string &name : options.reports) {
-      if (!too_long_name(name)) continue;
-      std::size_t cut = SHOWN;
-      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-      too_long.push_back(name.substr(0, cut) + "... (" + std::to_string(name.size()) + " bytes)");
-    }
-    options.reports.erase(std::remove_if(options.reports.begin(), options.reports.end(), too_long_name),
-                          options.reports.end());
+    auto kept = std::stable_partition(options.reports.begin(), options.reports.end(),
+                                      [&](const std::string &name) { return !too_long_name(name); });
+    std::move(kept, options.reports.end(), std::back_inserter(too_long));
+    options.reports.erase(kept, options.reports.end());
+  }
+
+  // Such a name as a message shows it: its start and its length.
+  static std::string cut_name(const std::string &name) {
+    constexpr std::size_t SHOWN = 60;  // bytes shown
+    std::size_t cut = SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return name.substr(0, cut) + "... (" + std::to_string(name.size()) + " bytes)";
   }
 
   // The root of --tree as given, the current folder by default.
@@ -506,7 +512,7 @@ class Batch {
   std::vector<bool> absent;  // each report: no entry at its name when the run began (files written)
   bool dropped = false;      // reports dropped onto the program in Explorer
   bool standard_input_used = false;
-  std::vector<std::string> too_long;  // the reports named longer than a path may be, shown cut
+  std::vector<std::string> too_long;  // the reports named longer than a path may be
   SurveyReader survey_reader;     // listens to the passes of the report in progress
   Survey survey;                  // the figures of the last report whose passes ran
   Failure failure;                // the first failure of the report in progress
