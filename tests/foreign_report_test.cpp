@@ -530,6 +530,17 @@ TEST(ForeignRun, ACutReportGivesNoShare) {
   for (const Json &note : record["notes"].items)
     noted = noted || note.text.find("effective-mass table ends at line") != std::string::npos;
   EXPECT_TRUE(noted) << run.output;
+
+  // Cut inside its first table: a report of that solver still, whose modes are told, not one without
+  // any section.
+  std::size_t first_rows = whole.find("\n      3 ");
+  ASSERT_NE(std::string::npos, first_rows);
+  write_file(dir / "cut.dat", whole.substr(0, first_rows + 8));
+  run = run_program(dir.path, "", options);
+  EXPECT_EQ(0, run.status) << run.error;
+  record = parse_json(run.output);
+  EXPECT_EQ("ok", record["status"].text) << run.output;
+  EXPECT_EQ(2, record["modes"].number) << run.output;
 }
 
 // A base of another solver, and another solver's report against this solver's example: the modes

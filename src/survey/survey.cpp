@@ -79,7 +79,8 @@ std::optional<bool> Survey::criterion_reached() const {
 }
 
 bool Survey::no_sections() const {
-  return std::none_of(sections.begin(), sections.end(), [](Seen seen) { return seen == Seen::found; });
+  return std::none_of(sections.begin(), sections.end(),
+                      [](Seen seen) { return seen == Seen::found || seen == Seen::cut; });
 }
 
 void SurveyReader::reset(const SurveySettings &settings) {

@@ -115,7 +115,8 @@ struct Survey {
   std::optional<double> band_unextracted;
   std::optional<CompareRun> compare;  // the run as the comparison sees it, when settings.compare
 
-  // True when none of the four sections was found: no report of this kind.
+  // True when none of the four sections was found, whole or cut by the report's end: no report of
+  // this kind.
   bool no_sections() const;
   // Whether every chosen direction reaches the criterion: false when one falls short, else nothing
   // when one has no share.
