@@ -58,19 +58,22 @@ TEST(OwnFiles, NoReportIsOverwrittenOrCleanedAway) {
   }
 }
 
-// A report named like a killed run's copy of a piped report is read, never removed as such a copy,
-// wherever the run copies standard input: the temporary folder, DIR, the current folder.
+// A report named like a killed run's copy of a piped report is never removed as such a copy,
+// wherever the run copies standard input: it is read from the temporary folder, and refused in a
+// folder the run writes into, as any report named like the program's own files.
 TEST(OwnFiles, AReportNamedLikeACopyIsNoKilledRunsCopy) {
   struct Case {
     std::vector<std::string> arguments;
     const char *report;
+    int status;
   };
   for (const Case &c : std::vector<Case>{
-           {{"--summary-only", "-", "tmp/.modalyx-input-Qw12Er"}, "tmp/.modalyx-input-Qw12Er"},
-           {{"--summary-only", "tmp/.modalyx-input-Qw12Er", "-"}, "tmp/.modalyx-input-Qw12Er"},
+           {{"--summary-only", "-", "tmp/.modalyx-input-Qw12Er"}, "tmp/.modalyx-input-Qw12Er", 0},
+           {{"--summary-only", "tmp/.modalyx-input-Qw12Er", "-"}, "tmp/.modalyx-input-Qw12Er", 0},
+           {{"--summary-only", "--baseline", "-", "tmp/.modalyx-input-Zx34Cv"}, "tmp/.modalyx-input-Zx34Cv", 0},
            {{"--tree", "-o", "out", "--stdin-name", "a.out", "-", "out/.modalyx-input-Ab12Cd"},
-            "out/.modalyx-input-Ab12Cd"},
-           {{"--summary-only", "--baseline", "-", "tmp/.modalyx-input-Zx34Cv"}, "tmp/.modalyx-input-Zx34Cv"},
+            "out/.modalyx-input-Ab12Cd",
+            1},
        }) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "tmp");
@@ -80,7 +83,7 @@ TEST(OwnFiles, AReportNamedLikeACopyIsNoKilledRunsCopy) {
     options.arguments = c.arguments;
     options.environment = {"TMPDIR=" + (dir / "tmp")};
     RunResult r = run_program(dir.path, example(), options);
-    EXPECT_EQ(0, r.status) << c.report << ": " << r.error;
+    EXPECT_EQ(c.status, r.status) << c.report << ": " << r.error;
     EXPECT_EQ(stiff(), read_file(dir / c.report)) << c.report;
   }
 }

@@ -124,7 +124,7 @@ bool reports_are_safe(const SafetyCheck &check) {
     std::size_t cut = report.size();
     while (cut > 0 && !is_separator(report[cut - 1])) --cut;
     Identity parent{};
-    if (report.compare(cut, std::string::npos, OWN_FILES_PREFIX, std::strlen(OWN_FILES_PREFIX)) != 0 ||
+    if (report.compare(cut, std::strlen(OWN_FILES_PREFIX), OWN_FILES_PREFIX) != 0 ||
         !identify_file(cut == 0 ? "." : report.substr(0, cut).c_str(), &parent.id) ||
         !std::binary_search(folders.begin(), folders.end(), parent, before))
       continue;
