@@ -238,9 +238,9 @@ TEST(Gate, NameLongerThanAPathIsRefusedAtOnce) {
   write_file(dir / "list.txt", long_name + "\nr.out\n");
   const std::string told =
       "modalyx: " + std::string(60, 'a') + "... (5000 bytes): " + std::strerror(ENAMETOOLONG) + "\n";
-  for (const std::vector<std::string> &arguments : std::vector<std::vector<std::string>>{
-           {"--summary-only", "--format", "json", "--files-from", "list.txt"},
-           {"--summary-only", "--format", "json", long_name, "r.out"}}) {
+  for (const std::vector<std::string> &arguments :
+       std::vector<std::vector<std::string>>{{"--summary-only", "--format", "json", "--files-from", "list.txt"},
+                                             {"--summary-only", "--format", "json", long_name, "r.out"}}) {
     RunResult r = run(dir.path, arguments);
     EXPECT_EQ(1, r.status) << arguments[3];
     EXPECT_EQ(told, r.error) << arguments[3];

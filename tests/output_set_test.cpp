@@ -357,7 +357,11 @@ TEST(OutputSet, InterruptLeavesNothingBehind) {
       {"without -o", {"r.out"}, "", ".modalyx-new-fn_mem.out", SIGTERM},
       {"the study page", {"--summary-only", "--html", "page.html", "r.out"}, "", ".modalyx-new-page", SIGINT},
       // The copy is removed while it is still held: no moment leaves it behind.
-      {"removing the copy of standard input", {"--summary-only", "-", "r.out"}, report, ".modalyx-input-", SIGTERM,
+      {"removing the copy of standard input",
+       {"--summary-only", "-", "r.out"},
+       report,
+       ".modalyx-input-",
+       SIGTERM,
        true},
       {"removing the copy under -o", {"-o", "out", "-"}, report, ".modalyx-input-", SIGHUP, true},
   };

@@ -513,15 +513,15 @@ class Batch {
   bool dropped = false;      // reports dropped onto the program in Explorer
   bool standard_input_used = false;
   std::vector<std::string> too_long;  // the reports named longer than a path may be
-  SurveyReader survey_reader;     // listens to the passes of the report in progress
-  Survey survey;                  // the figures of the last report whose passes ran
-  Failure failure;                // the first failure of the report in progress
-  std::string piped_name;         // its name when it is read from standard input or a named pipe
-  Baseline baseline;              // --baseline: the run every report is compared with, read once
-  Failure baseline_failure;       // why the baseline could not be read
-  BaselineView compared;          // the report in progress beside the baseline
-  BatchVerdict verdict;           // --check over every report
-  std::optional<StudyPage> page;  // --html: every report's row and curves
+  SurveyReader survey_reader;         // listens to the passes of the report in progress
+  Survey survey;                      // the figures of the last report whose passes ran
+  Failure failure;                    // the first failure of the report in progress
+  std::string piped_name;             // its name when it is read from standard input or a named pipe
+  Baseline baseline;                  // --baseline: the run every report is compared with, read once
+  Failure baseline_failure;           // why the baseline could not be read
+  BaselineView compared;              // the report in progress beside the baseline
+  BatchVerdict verdict;               // --check over every report
+  std::optional<StudyPage> page;      // --html: every report's row and curves
 };
 
 }  // namespace

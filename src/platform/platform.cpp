@@ -91,7 +91,9 @@ void enlist(const std::string &path, std::intptr_t held) {
 namespace {
 std::function<std::vector<file_id>()> spared_list;  // gives the files to spare, once
 std::vector<file_id> spared_files;                  // what it gave, sorted
-bool before(const file_id &a, const file_id &b) { return a.volume != b.volume ? a.volume < b.volume : a.index < b.index; }
+bool before(const file_id &a, const file_id &b) {
+  return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+}
 }  // namespace
 
 void spare_from_clean_up(std::function<std::vector<file_id>()> files) {

@@ -596,11 +596,10 @@ void clear_killed_spools(const std::string &folder) {
     struct stat named {};
     // Only the very file locked goes: the name may have been taken again since it was opened.
     if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        !spared_from_clean_up(file_id{static_cast<unsigned long long>(held.st_dev),
-                                      static_cast<unsigned long long>(held.st_ino)}) &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        fstatat(dirfd(d), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
+        !spared_from_clean_up(
+            file_id{static_cast<unsigned long long>(held.st_dev), static_cast<unsigned long long>(held.st_ino)}) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dirfd(d), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       unlinkat(dirfd(d), entry->d_name, 0);
     close(fd);
   }
