@@ -247,6 +247,12 @@ TEST(Gate, NameLongerThanAPathIsRefusedAtOnce) {
     EXPECT_EQ(2, occurrences(r.output, "\n")) << r.output;  // a failed record for it, and r.out's
     EXPECT_NE(std::string::npos, r.output.find("{\"report\":\"r.out\"")) << r.output;
   }
+  // The value of an option is shown cut as well.
+  RunResult base = run(dir.path, {"--summary-only", "--baseline", long_name, "r.out"});
+  EXPECT_EQ(1, base.status);
+  EXPECT_EQ(0u, base.error.find("modalyx: baseline aaaa")) << base.error;
+  EXPECT_NE(std::string::npos, base.error.find(" bytes): " + std::string(std::strerror(ENAMETOOLONG)))) << base.error;
+  EXPECT_LT(base.error.size(), 500u) << base.error;
 }
 
 // --summary-only reads every report and makes nothing: no folder, no file, no temporary left,

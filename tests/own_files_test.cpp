@@ -86,6 +86,22 @@ TEST(OwnFiles, AReportNamedLikeACopyIsNoKilledRunsCopy) {
     EXPECT_EQ(c.status, r.status) << c.report << ": " << r.error;
     EXPECT_EQ(stiff(), read_file(dir / c.report)) << c.report;
   }
+#ifndef _WIN32
+  // Nor the file a report's link leads to.
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "tmp");
+  write_file(dir / "tmp/.modalyx-input-Link06", stiff());
+  std::filesystem::create_symlink(dir / "tmp/.modalyx-input-Link06", dir / "l.out");
+  for (const std::vector<std::string> &arguments :
+       std::vector<std::vector<std::string>>{{"--summary-only", "l.out", "-"}, {"--summary-only", "-", "l.out"}}) {
+    RunOptions options;
+    options.arguments = arguments;
+    options.environment = {"TMPDIR=" + (dir / "tmp")};
+    RunResult r = run_program(dir.path, example(), options);
+    EXPECT_EQ(0, r.status) << r.error;
+    EXPECT_EQ(stiff(), read_file(dir / "tmp/.modalyx-input-Link06")) << arguments[1];
+  }
+#endif
 }
 
 // A report that is not there when the run begins is no output of an earlier report of the run,

@@ -87,8 +87,12 @@ class Batch {
       if (options.baseline) names.push_back(*options.baseline);
       std::vector<file_id> reports;
       for (const std::string &name : names) {
-        file_id id{};
-        if (name != STANDARD_INPUT && identify_entry(name.c_str(), &id)) reports.push_back(id);
+        if (name == STANDARD_INPUT) continue;
+        // The entry, and the file a link there leads to.
+        for (auto identify : {identify_entry, identify_file}) {
+          file_id id{};
+          if (identify(name.c_str(), &id)) reports.push_back(id);
+        }
       }
       return reports;
     });
@@ -126,7 +130,7 @@ class Batch {
       // The record keeps the name as given; the message shows it cut.
       clear_figures();
       failure = Failure{name, std::strerror(ENAMETOOLONG)};
-      tell_reason(cut_name(name).c_str(), failure.reason.c_str());
+      tell_reason(name.c_str(), failure.reason.c_str());  // shown cut
       summarise(name.c_str(), "", false, "failed");
       verdict.add_failed();
     }
@@ -432,19 +436,11 @@ class Batch {
   // Takes every report named longer than a path may be out of the run, to be refused at once: it
   // names no file, and a name of megabytes would cost its length at every step of the run.
   void take_too_long_names() {
-    auto too_long_name = [](const std::string &name) { return name.size() >= static_cast<std::size_t>(PATH_SIZE); };
+    auto too_long_name = [](const std::string &name) { return name.size() >= LONGEST_PATH; };
     auto kept = std::stable_partition(options.reports.begin(), options.reports.end(),
                                       [&](const std::string &name) { return !too_long_name(name); });
     std::move(kept, options.reports.end(), std::back_inserter(too_long));
     options.reports.erase(kept, options.reports.end());
-  }
-
-  // Such a name as a message shows it: its start and its length.
-  static std::string cut_name(const std::string &name) {
-    constexpr std::size_t SHOWN = 60;  // bytes shown
-    std::size_t cut = SHOWN;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    return name.substr(0, cut) + "... (" + std::to_string(name.size()) + " bytes)";
   }
 
   // The root of --tree as given, the current folder by default.

@@ -62,6 +62,12 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
 }
 
 std::string shown_name(std::string_view name) {
+  if (name.size() >= LONGEST_PATH) {
+    constexpr std::size_t SHOWN = 60;  // bytes of its start, not cut inside a character
+    std::size_t cut = SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return shown_name(name.substr(0, cut)) + "... (" + std::to_string(name.size()) + " bytes)";
+  }
   // Pieces: a run of plain characters, or a run of bytes to escape; each character whole.
   bool plain = true;
   for (std::size_t i = 0; i < name.size() && plain;) {

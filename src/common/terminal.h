@@ -15,8 +15,11 @@ std::size_t utf8_length(std::string_view text, std::size_t at);
 
 // The name as it is when it holds no control character (C0, DEL, C1) and is valid UTF-8; else
 // quoted for a POSIX shell, each run of such bytes as $'...' with C escapes: "x\033]52" is shown
-// as 'x'$'\033'']52'. Pasted into a shell, the quoted form gives the name back.
+// as 'x'$'\033'']52'. Pasted into a shell, the quoted form gives the name back. A name of
+// LONGEST_PATH bytes or more, which no system takes for a path, is shown by its start and its
+// length instead ("aaaa... (100000000 bytes)"): a message need not repeat megabytes.
 std::string shown_name(std::string_view name);
+constexpr std::size_t LONGEST_PATH = 4096;
 
 // A control byte: C0 (below a blank) or DEL. The C1 controls are two bytes in UTF-8 (or a lone byte
 // 0x80 to 0x9F in other text), which shown_name and visible_controls look for themselves.
