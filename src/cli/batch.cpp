@@ -83,17 +83,17 @@ class Batch {
     if (options.reports.empty() && too_long.empty()) return usage_error("no report given");
     // A report named like a killed run's copy of a piped report is no such copy.
     spare_from_clean_up([this] {
-      std::vector<std::string> names = options.reports;
-      if (options.baseline) names.push_back(*options.baseline);
       std::vector<file_id> reports;
-      for (const std::string &name : names) {
-        if (name == STANDARD_INPUT) continue;
+      auto spare = [&reports](const std::string &name) {
+        if (name == STANDARD_INPUT) return;
         // The entry, and the file a link there leads to.
         for (auto identify : {identify_entry, identify_file}) {
           file_id id{};
           if (identify(name.c_str(), &id)) reports.push_back(id);
         }
-      }
+      };
+      std::for_each(options.reports.begin(), options.reports.end(), spare);
+      if (options.baseline) spare(*options.baseline);
       return reports;
     });
     if (options.stdin_name && std::none_of(options.reports.begin(), options.reports.end(), [](const std::string &r) {
